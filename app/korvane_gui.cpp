@@ -1,0 +1,140 @@
+#include "app/korvane_gui.h"
+
+#include "app/build_config.h"
+#include "monitor/korvane_thread.h"
+#include "monitor/manual_check_thread.h"
+#include "ui/text_format.h"
+
+#include <QCloseEvent>
+#include <QTimer>
+
+KorvaneGUI::KorvaneGUI(QWidget *parent)
+    : QMainWindow(parent)
+{
+    setWindowTitle(QStringLiteral("Korvane"));
+    setGeometry(10, 35, 900, 950);
+
+    // The countdown starts from the built-in interval, before the stored
+    // settings are read; it shows the stored one from the first tick on.
+    default_websites = korvane::build::default_websites();
+    countdown_seconds = korvane::text::saturating_multiply(interval_minutes, 60);
+
+    init_db();
+    load_settings();
+    websites = load_websites();
+
+    init_ui();
+    start_monitoring();
+
+    list_flash_timer = new QTimer(this);
+    connect(list_flash_timer, &QTimer::timeout, this, &KorvaneGUI::toggle_list_flash);
+    list_flash_timer->start(500);
+
+    alert_flash_timer = new QTimer(this);
+    connect(alert_flash_timer, &QTimer::timeout, this, &KorvaneGUI::toggle_alert_flash);
+
+    countdown_timer = new QTimer(this);
+    connect(countdown_timer, &QTimer::timeout, this, &KorvaneGUI::update_countdown);
+    countdown_timer->start(1000);
+}
+
+KorvaneGUI::~KorvaneGUI()
+{
+    // Normally closeEvent has already let both workers end. A window destroyed
+    // without being closed must still not destroy a running thread.
+    closing = true;
+    if (manual_check_thread) {
+        manual_check_thread->cancel();
+        manual_check_thread->wait();
+    }
+    if (monitor_thread)
+        monitor_thread->stop();
+}
+
+QStringList KorvaneGUI::enabled_sites() const
+{
+    QStringList enabled;
+    for (const QString &url : websites) {
+        if (website_enabled.value(url, true))
+            enabled.append(url);
+    }
+    return enabled;
+}
+
+void KorvaneGUI::start_monitoring()
+{
+    if (closing)
+        return;
+    auto *worker = new KorvaneThread(enabled_sites(), interval_minutes, timeout_seconds, this);
+    worker->paused = monitoring_paused;
+    connect(worker, &KorvaneThread::status_updated, this, &KorvaneGUI::update_status,
+            Qt::QueuedConnection);
+    connect(
+        worker, &QThread::finished, this, [this, worker] { on_monitor_finished(worker); },
+        Qt::QueuedConnection);
+    worker->start();
+    monitor_thread = worker;
+
+    countdown_seconds = korvane::text::saturating_multiply(interval_minutes, 60);
+    update_monitor_indicator();
+}
+
+void KorvaneGUI::restart_monitoring()
+{
+    if (closing)
+        return;
+    if (!monitor_thread) {
+        start_monitoring();
+        return;
+    }
+    // The old worker may be in the middle of a sweep that lasts a minute; the
+    // window goes on meanwhile and the new worker starts once the old one has
+    // ended, so two workers never sweep at the same time. Restarts asked for
+    // during that wait all end in this one new worker.
+    restart_pending = true;
+    monitor_thread->request_stop();
+}
+
+void KorvaneGUI::on_monitor_finished(KorvaneThread *worker)
+{
+    worker->wait(); // run() has returned; this only joins the thread
+    worker->deleteLater();
+    if (worker != monitor_thread)
+        return;
+    monitor_thread = nullptr;
+    if (closing) {
+        finish_close_if_idle();
+        return;
+    }
+    if (restart_pending) {
+        restart_pending = false;
+        start_monitoring();
+    }
+}
+
+void KorvaneGUI::finish_close_if_idle()
+{
+    if (monitor_thread || (manual_check_thread && manual_check_thread->isRunning()))
+        return;
+    close();
+}
+
+void KorvaneGUI::closeEvent(QCloseEvent *event)
+{
+    closing = true;
+    restart_pending = false;
+    // A manual check's result could no longer be shown: let it end quickly.
+    if (manual_check_thread)
+        manual_check_thread->cancel();
+    if (monitor_thread)
+        monitor_thread->request_stop();
+
+    // The window stays, responsive, until the workers have ended; the
+    // finished handlers close it again then.
+    if (monitor_thread || (manual_check_thread && manual_check_thread->isRunning())) {
+        event->ignore();
+        return;
+    }
+    db.reset();
+    event->accept();
+}

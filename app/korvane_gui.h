@@ -1,0 +1,149 @@
+#pragma once
+
+#include "storage/store.h"
+
+#include <QHash>
+#include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+#include <QVector>
+
+class QCloseEvent;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QPushButton;
+class QTimer;
+
+class KorvaneThread;
+class ManualCheckThread;
+
+namespace korvane {
+class ToneGenerator;
+}
+
+// The one window and its controller. It owns every piece of the program's
+// state, the store connection, the workers and the timers; everything here
+// runs on the UI thread. The member functions live in the folder of their
+// subsystem (app/, monitor/, storage/, ui/).
+//
+// The state is public so that the tests can look at it and drive it the way
+// the handlers do.
+class KorvaneGUI : public QMainWindow {
+    Q_OBJECT
+
+public:
+    // Opens the store, builds the window and starts monitoring. Throws
+    // korvane::store::StoreError when the store cannot be opened or read.
+    explicit KorvaneGUI(QWidget *parent = nullptr);
+    ~KorvaneGUI() override;
+
+    // --- app/: monitoring and shutdown
+    void start_monitoring();
+    void restart_monitoring();
+    QStringList enabled_sites() const;
+
+    // --- storage/: the store (store_gui.cpp)
+    void init_db();
+    QStringList load_websites();
+    void load_settings();
+    bool save_settings();
+    bool save_websites();
+    korvane::store::Settings current_settings() const;
+    void set_settings(const korvane::store::Settings &settings);
+
+    // --- storage/: menu commands (import_export.cpp, reset_folder.cpp)
+    void export_database();
+    void import_database();
+    void reset_database();
+    void open_database_folder();
+
+    // --- monitor/: manual check (manual_check.cpp)
+    void manual_check();
+    void on_manual_check_complete(const QStringList &available, const QStringList &unavailable);
+
+    // --- ui/
+    void init_ui();
+    void create_menu_bar();
+    void show_about();
+    void update_website_list();
+    void add_website();
+    void remove_website(QListWidgetItem *item);
+    void toggle_website_enabled(const QString &site, int state);
+    void update_status(const QStringList &available, const QStringList &unavailable);
+    void play_alert_sound();
+    void toggle_alert_flash();
+    void toggle_list_flash();
+    void toggle_pause();
+    void update_monitor_indicator();
+    void toggle_sound();
+    void update_sound_button();
+    void apply_settings();
+    void update_countdown();
+    void update_countdown_display();
+
+    // --- fields, in the order they are first set
+    QStringList default_websites;
+    qint64 beep_duration = 10;
+    qint64 beep_frequency = 1000;
+    qint64 interval_minutes = 15;
+    qint64 timeout_seconds = 10;
+    bool sound_enabled = true;
+    QStringList unavailable_sites;
+    QStringList available_sites;
+    bool monitoring_paused = false;
+    bool flash_state = false;
+    int alert_flash_count = 0;
+    qint64 countdown_seconds = 900;
+    QString db_path;
+    korvane::store::Database db;
+    QStringList websites;
+    QHash<QString, bool> website_enabled;
+
+    // widgets (built by init_ui, owned by the window)
+    QLineEdit *site_input = nullptr;
+    QPushButton *add_button = nullptr;
+    QListWidget *website_list = nullptr;
+    QLabel *status_display = nullptr;
+    QPushButton *pause_button = nullptr;
+    QLabel *monitor_indicator = nullptr;
+    QLabel *countdown_label = nullptr;
+    QLabel *status_label = nullptr;
+    QPushButton *sound_button = nullptr;
+    QPushButton *check_now_button = nullptr;
+    QLineEdit *beep_duration_input = nullptr;
+    QLineEdit *beep_frequency_input = nullptr;
+    QLineEdit *interval_input = nullptr;
+    QLineEdit *timeout_input = nullptr;
+
+    KorvaneThread *monitor_thread = nullptr;
+    QTimer *list_flash_timer = nullptr;
+    QTimer *alert_flash_timer = nullptr;
+    QTimer *countdown_timer = nullptr;
+    QPointer<ManualCheckThread> manual_check_thread;
+
+    // --- app/: restart and close without blocking the window
+    // A restart asked for while the old worker is still ending; the new worker
+    // starts from the old one's finished signal, with the state of that moment.
+    bool restart_pending = false;
+    // Once set, no worker is started any more.
+    bool closing = false;
+
+    // --- ui/: state of the rows and the alerts
+    korvane::ToneGenerator *tone = nullptr;
+    // The row labels in list order, kept so the flasher need not search.
+    QVector<QLabel *> site_labels;
+    QVector<QLabel *> status_dots;
+    // Rows the list flasher alternates: enabled sites of the last result that
+    // failed. Recomputed with every rebuild of the rows.
+    QVector<int> failing_rows;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void on_monitor_finished(KorvaneThread *worker);
+    void finish_close_if_idle();
+    void show_store_failure();
+};

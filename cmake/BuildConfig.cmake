@@ -1,0 +1,33 @@
+# Turns a semicolon list of URLs into the body of a C++ initializer list.
+function(korvane_url_initializer out_var list)
+    set(items "")
+    foreach(url IN LISTS list)
+        string(REPLACE "\\" "\\\\" url "${url}")
+        string(REPLACE "\"" "\\\"" url "${url}")
+        string(APPEND items "        QStringLiteral(\"${url}\"),\n")
+    endforeach()
+    set(${out_var} "${items}" PARENT_SCOPE)
+endfunction()
+
+# One small library per set of build-time values. The program links the
+# product values, every test and benchmark links the loopback ones.
+function(korvane_build_config target sites maker_url maker_host)
+    list(LENGTH sites count)
+    if(NOT count EQUAL 6)
+        message(FATAL_ERROR "${target}: expected six default sites, got ${count}: ${sites}")
+    endif()
+    korvane_url_initializer(KORVANE_SITES_INIT "${sites}")
+    set(KORVANE_CFG_MAKER_URL "${maker_url}")
+    set(KORVANE_CFG_MAKER_HOST "${maker_host}")
+    set(KORVANE_CFG_VERSION "${PROJECT_VERSION}")
+    set(out "${CMAKE_CURRENT_BINARY_DIR}/${target}.cpp")
+    configure_file("${PROJECT_SOURCE_DIR}/app/build_config.cpp.in" "${out}" @ONLY)
+    add_library(${target} STATIC "${out}")
+    target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}")
+    target_link_libraries(${target} PUBLIC Qt5::Core)
+endfunction()
+
+korvane_build_config(korvane_config "${KORVANE_DEFAULT_WEBSITES}" "${KORVANE_MAKER_URL}"
+    "${KORVANE_MAKER_HOST}")
+korvane_build_config(korvane_test_config "${KORVANE_TEST_DEFAULT_WEBSITES}"
+    "${KORVANE_TEST_MAKER_URL}" "${KORVANE_TEST_MAKER_HOST}")

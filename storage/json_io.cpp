@@ -1,0 +1,2 @@
+#include "storage/json_io.h"
+// STUB: to be written

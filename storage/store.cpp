@@ -1,0 +1,2 @@
+#include "storage/store.h"
+// STUB: to be written

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+struct sqlite3;
+
+namespace korvane::store {
+
+// Every failure of the store is reported as one of these; the message names
+// what went wrong in words a user can act on.
+class StoreError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct SqliteCloser {
+    void operator()(sqlite3 *db) const;
+};
+using Database = std::unique_ptr<sqlite3, SqliteCloser>;
+
+struct Site {
+    QString url;
+    bool enabled = true;
+};
+
+struct Settings {
+    qint64 beep_duration = 10;
+    qint64 beep_frequency = 1000;
+    qint64 interval_minutes = 15;
+    qint64 timeout_seconds = 10;
+    bool sound_enabled = true;
+};
+
+// How long a store that another process holds locked is waited for.
+constexpr int busy_timeout_ms = 3000;
+
+// The folder and file of the store under `home`.
+QString store_folder(const QString &home);
+QString store_file(const QString &home);
+
+// Creates the folder (owner-only where the platform allows), opens or creates
+// the file and creates missing tables. A file that is not a database is
+// refused without being written to.
+Database open_store(const QString &path);
+
+// Runs `body` inside one transaction: committed when it returns, rolled back
+// when it throws (the exception is passed on).
+template <typename Body> void in_transaction(sqlite3 *db, Body &&body);
+
+void begin(sqlite3 *db);
+void commit(sqlite3 *db);
+void rollback(sqlite3 *db) noexcept;
+
+// Rows of `websites` in ascending id order; rows whose url is NULL are skipped.
+std::vector<Site> read_websites(sqlite3 *db);
+// Row 1 of `settings`, if there is one. A number of the wrong kind (text, a
+// fraction, NULL) takes its built-in value.
+std::optional<Settings> read_settings(sqlite3 *db);
+
+// These do not open a transaction of their own: callers wrap them.
+void delete_websites(sqlite3 *db);
+void delete_settings(sqlite3 *db);
+// Inserts one site; returns false when the url is already stored.
+bool insert_website(sqlite3 *db, const QString &url, bool enabled);
+void write_settings(sqlite3 *db, const Settings &settings);
+void replace_websites(sqlite3 *db, const std::vector<Site> &sites);
+
+template <typename Body> void in_transaction(sqlite3 *db, Body &&body)
+{
+    begin(db);
+    try {
+        body();
+        commit(db);
+    } catch (...) {
+        rollback(db);
+        throw;
+    }
+}
+
+} // namespace korvane::store

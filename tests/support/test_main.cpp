@@ -1,0 +1,24 @@
+#include "tests/support/test_main.h"
+
+#include <curl/curl.h>
+
+#include <cstdlib>
+
+namespace korvane::testing {
+
+TestEnvironment::TestEnvironment()
+    : home_(std::make_unique<QTemporaryDir>())
+{
+    if (!home_->isValid())
+        qFatal("cannot create a temporary HOME");
+    qputenv("HOME", home_->path().toLocal8Bit());
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+}
+
+TestEnvironment::~TestEnvironment() { curl_global_cleanup(); }
+
+QString TestEnvironment::home() const { return home_->path(); }
+
+} // namespace korvane::testing

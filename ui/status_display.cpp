@@ -1,0 +1,2 @@
+#include "app/korvane_gui.h"
+// STUB: to be written

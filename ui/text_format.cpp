@@ -1,0 +1,86 @@
+#include "ui/text_format.h"
+
+#include <limits>
+
+namespace korvane::text {
+
+QString normalise_url(const QString &typed)
+{
+    const QString url = typed.trimmed();
+    if (url.isEmpty())
+        return {};
+    if (url.startsWith(QLatin1String("http://")) || url.startsWith(QLatin1String("https://")))
+        return url;
+    return QStringLiteral("https://") + url;
+}
+
+std::optional<qint64> parse_whole_number(const QString &text)
+{
+    const QString s = text.trimmed();
+    int i = 0;
+    bool negative = false;
+    if (i < s.size() && (s[i] == QLatin1Char('+') || s[i] == QLatin1Char('-'))) {
+        negative = s[i] == QLatin1Char('-');
+        ++i;
+    }
+    if (i == s.size())
+        return std::nullopt;
+    // Accumulate towards the negative side so that the most negative qint64
+    // is accepted and anything beyond either limit is refused.
+    constexpr qint64 min = std::numeric_limits<qint64>::min();
+    qint64 value = 0;
+    for (; i < s.size(); ++i) {
+        const ushort c = s[i].unicode();
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        const int digit = c - '0';
+        if (value < (min + digit) / 10)
+            return std::nullopt;
+        value = value * 10 - digit;
+    }
+    if (negative)
+        return value;
+    if (value == min)
+        return std::nullopt;
+    return -value;
+}
+
+QString countdown_text(qint64 seconds)
+{
+    qint64 minutes = seconds / 60;
+    qint64 rest = seconds % 60;
+    if (rest < 0) { // round towards minus infinity
+        rest += 60;
+        minutes -= 1;
+    }
+    auto two = [](qint64 n) {
+        const QString digits = QString::number(n);
+        return digits.size() < 2 ? QStringLiteral("0") + digits : digits;
+    };
+    return QStringLiteral("Next check: ") + two(minutes) + QLatin1Char(':') + two(rest);
+}
+
+QString site_label_html(const QString &url)
+{
+    // The target keeps the URL as it is (attribute quotes escaped); the text
+    // the user sees is escaped so that a URL cannot add markup of its own.
+    return QStringLiteral("<a href=\"%1\" style=\"color:#000099; text-decoration:none;\">%2</a>")
+        .arg(url.toHtmlEscaped(), url.toHtmlEscaped());
+}
+
+bool is_web_url(const QString &url)
+{
+    return url.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+           url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+}
+
+qint64 saturating_multiply(qint64 a, qint64 b)
+{
+    qint64 product = 0;
+    if (!__builtin_mul_overflow(a, b, &product))
+        return product;
+    return ((a < 0) != (b < 0)) ? std::numeric_limits<qint64>::min()
+                                : std::numeric_limits<qint64>::max();
+}
+
+} // namespace korvane::text

@@ -1,0 +1,2 @@
+#include "ui/tone.h"
+// STUB: to be written

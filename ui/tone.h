@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+class QAudioOutput;
+class QIODevice;
+
+namespace korvane {
+
+// The sine tone, made sample by sample as it is played: nothing of the whole
+// length is ever held, so any duration costs the same memory.
+class ToneSamples {
+public:
+    static constexpr int min_frequency = 20;
+    static constexpr int max_frequency = 20000;
+    static constexpr int fade_ms = 10;
+
+    ToneSamples(qint64 frequency_hz, qint64 duration_ms, int sample_rate);
+
+    // The frequency actually played: clamped to what can be heard and to
+    // below the Nyquist limit of `sample_rate`.
+    static int clamp_frequency(qint64 frequency_hz, int sample_rate);
+
+    int frequency() const { return frequency_; }
+    int sample_rate() const { return sample_rate_; }
+    qint64 total_frames() const { return total_frames_; }
+    qint64 position() const { return position_; }
+    bool at_end() const { return position_ >= total_frames_; }
+
+    // Writes up to `max_frames` mono 16-bit samples; returns how many.
+    qint64 read(qint16 *out, qint64 max_frames);
+
+private:
+    int frequency_;
+    int sample_rate_;
+    qint64 total_frames_;
+    qint64 fade_frames_;
+    qint64 position_ = 0;
+};
+
+// Plays the alert tone without blocking the window. A new tone replaces the
+// one under way. Without an audio device it falls back to the desktop's beep;
+// it never reports an error.
+class ToneGenerator : public QObject {
+    Q_OBJECT
+public:
+    explicit ToneGenerator(QObject *parent = nullptr);
+    ~ToneGenerator() override;
+
+    void play(qint64 frequency_hz, qint64 duration_ms);
+    void stop();
+    bool is_playing() const;
+
+private:
+    QPointer<QAudioOutput> output_;
+    QPointer<QIODevice> source_;
+};
+
+} // namespace korvane
