@@ -1,0 +1,114 @@
+// The program started as a process on stores it cannot use: it must end with
+// a clear report and leave the file exactly as it was.
+#include "storage/store.h"
+#include "tests/support/test_main.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+namespace {
+
+QByteArray read_all(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+void write_all(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), qint64(bytes.size()));
+}
+
+// A real store with a few rows, cut short: the tables it names are gone.
+QByteArray truncated_store(const QString &scratch)
+{
+    const QString path = scratch + QStringLiteral("/whole.db");
+    {
+        korvane::store::Database db = korvane::store::open_store(path);
+        korvane::store::in_transaction(db.get(), [&] {
+            for (int i = 0; i < 200; ++i)
+                korvane::store::insert_website(
+                    db.get(), QStringLiteral("http://127.0.0.1:9/site-%1").arg(i), true);
+            korvane::store::write_settings(db.get(), korvane::store::Settings{});
+        });
+    }
+    QByteArray bytes = read_all(path);
+    bytes.truncate(bytes.size() / 3);
+    return bytes;
+}
+
+} // namespace
+
+class TestStartup : public QObject {
+    Q_OBJECT
+
+    QString home;
+
+private slots:
+    void init()
+    {
+        home = QDir::homePath() + QStringLiteral("/case");
+        QDir(home).removeRecursively();
+        QVERIFY(QDir().mkpath(home));
+    }
+
+    void refuses_a_store_it_cannot_use_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("text file") << QByteArray("these are my notes, not a database\n");
+        QTest::newRow("random bytes") << QByteArray(8192, '\x5a');
+        QTest::newRow("truncated store") << truncated_store(QDir::homePath());
+    }
+    void refuses_a_store_it_cannot_use()
+    {
+        QFETCH(QByteArray, content);
+        const QString folder = home + QStringLiteral("/.korvane");
+        const QString file = folder + QStringLiteral("/monitor.db");
+        QVERIFY(QDir().mkpath(folder));
+        write_all(file, content);
+
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(KORVANE_TEST_APP), {});
+        QVERIFY(program.waitForFinished(20000));
+
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QVERIFY(program.exitCode() != 0);
+        const QString report = QString::fromLocal8Bit(program.readAllStandardError()).trimmed();
+        QVERIFY2(report.contains(file), qPrintable(report));
+        QCOMPARE(report.count(QLatin1Char('\n')), 0);
+        QCOMPARE(read_all(file), content);
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("monitor.db")});
+    }
+
+    void ends_when_the_folder_cannot_be_made()
+    {
+        // Where the store folder should be, there is a file.
+        const QString blocker = home + QStringLiteral("/.korvane");
+        write_all(blocker, "in the way");
+
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(KORVANE_TEST_APP), {});
+        QVERIFY(program.waitForFinished(20000));
+
+        QVERIFY(program.exitCode() != 0);
+        const QString report = QString::fromLocal8Bit(program.readAllStandardError()).trimmed();
+        QVERIFY2(report.contains(blocker), qPrintable(report));
+        QCOMPARE(read_all(blocker), QByteArray("in the way"));
+    }
+};
+
+KORVANE_TEST_MAIN(TestStartup)
+#include "test_startup.moc"

@@ -1,0 +1,138 @@
+#include "tests/support/test_main.h"
+#include "ui/text_format.h"
+
+#include <QTextBlock>
+#include <QTextDocument>
+
+#include <limits>
+
+using korvane::text::is_web_url;
+using korvane::text::normalise_url;
+using korvane::text::parse_whole_number;
+using korvane::text::saturating_multiply;
+using korvane::text::site_label_html;
+
+namespace {
+constexpr qint64 max64 = std::numeric_limits<qint64>::max();
+constexpr qint64 min64 = std::numeric_limits<qint64>::min();
+} // namespace
+
+class TestTextFormat : public QObject {
+    Q_OBJECT
+
+private slots:
+    void normalises_typed_urls_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("url");
+        QTest::newRow("bare name") << "example.org" << "https://example.org";
+        QTest::newRow("blanks around") << "  example.org/x \t" << "https://example.org/x";
+        QTest::newRow("http kept") << "http://example.org" << "http://example.org";
+        QTest::newRow("https kept") << "https://example.org" << "https://example.org";
+        QTest::newRow("capital scheme gets prefix") << "HTTPS://example.org"
+                                                    << "https://HTTPS://example.org";
+        QTest::newRow("other scheme gets prefix") << "ftp://example.org"
+                                                  << "https://ftp://example.org";
+        QTest::newRow("only blanks") << "   " << "";
+        QTest::newRow("empty") << "" << "";
+    }
+    void normalises_typed_urls()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, url);
+        QCOMPARE(normalise_url(typed), url);
+    }
+
+    void parses_whole_numbers_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<qint64>("value");
+        QTest::newRow("plain") << "15" << true << qint64(15);
+        QTest::newRow("blanks and plus") << "  +5 " << true << qint64(5);
+        QTest::newRow("negative") << "-1" << true << qint64(-1);
+        QTest::newRow("zero") << "0" << true << qint64(0);
+        QTest::newRow("leading zeros") << "007" << true << qint64(7);
+        QTest::newRow("int64 max") << "9223372036854775807" << true << max64;
+        QTest::newRow("int64 min") << "-9223372036854775808" << true << min64;
+        QTest::newRow("beyond max") << "9223372036854775808" << false << qint64(0);
+        QTest::newRow("beyond min") << "-9223372036854775809" << false << qint64(0);
+        QTest::newRow("far beyond") << "99999999999999999999999" << false << qint64(0);
+        QTest::newRow("fraction") << "1.5" << false << qint64(0);
+        QTest::newRow("empty") << "" << false << qint64(0);
+        QTest::newRow("sign only") << "-" << false << qint64(0);
+        QTest::newRow("two signs") << "+-3" << false << qint64(0);
+        QTest::newRow("inner blank") << "1 0" << false << qint64(0);
+        QTest::newRow("letters") << "abc" << false << qint64(0);
+        QTest::newRow("hex") << "0x10" << false << qint64(0);
+        QTest::newRow("non-ASCII digits") << QString::fromUtf8("\u0661\u0662") << false
+                                          << qint64(0);
+    }
+    void parses_whole_numbers()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        QFETCH(qint64, value);
+        const std::optional<qint64> parsed = parse_whole_number(text);
+        QCOMPARE(parsed.has_value(), valid);
+        if (valid)
+            QCOMPARE(*parsed, value);
+    }
+
+    void label_escapes_the_visible_text_and_keeps_the_target()
+    {
+        const QString url = QStringLiteral("https://x.org/?a=1&b=<img src=x>\"");
+        const QString html = site_label_html(url);
+        QVERIFY(!html.contains(QStringLiteral("<img")));
+        QVERIFY(html.contains(QStringLiteral("style=\"color:#000099; text-decoration:none;\"")));
+        // What a rich-text label makes of it: one link to the URL, showing the URL.
+        QTextDocument document;
+        document.setHtml(html);
+        QCOMPARE(document.toPlainText(), url);
+        const QTextCharFormat format = document.begin().begin().fragment().charFormat();
+        QVERIFY(format.isAnchor());
+        QCOMPARE(format.anchorHref(), url);
+    }
+
+    void only_web_schemes_go_to_the_browser_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("web");
+        QTest::newRow("https") << "https://x.org" << true;
+        QTest::newRow("http") << "http://x.org" << true;
+        QTest::newRow("upper case") << "HTTP://x.org" << true;
+        QTest::newRow("file") << "file:///etc/passwd" << false;
+        QTest::newRow("javascript") << "javascript:alert(1)" << false;
+        QTest::newRow("ftp") << "ftp://x.org" << false;
+        QTest::newRow("no scheme") << "x.org" << false;
+    }
+    void only_web_schemes_go_to_the_browser()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, web);
+        QCOMPARE(is_web_url(url), web);
+    }
+
+    void multiplies_without_overflow_data()
+    {
+        QTest::addColumn<qint64>("a");
+        QTest::addColumn<qint64>("b");
+        QTest::addColumn<qint64>("product");
+        QTest::newRow("small") << qint64(15) << qint64(60) << qint64(900);
+        QTest::newRow("negative") << qint64(-2) << qint64(60) << qint64(-120);
+        QTest::newRow("max saturates") << max64 << qint64(60) << max64;
+        QTest::newRow("min saturates") << min64 << qint64(60) << min64;
+        QTest::newRow("min times -1") << min64 << qint64(-1) << max64;
+        QTest::newRow("max times -1000") << max64 << qint64(-1000) << min64;
+    }
+    void multiplies_without_overflow()
+    {
+        QFETCH(qint64, a);
+        QFETCH(qint64, b);
+        QFETCH(qint64, product);
+        QCOMPARE(saturating_multiply(a, b), product);
+    }
+};
+
+KORVANE_TEST_MAIN(TestTextFormat)
+#include "test_text_format.moc"

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs whatever Debian packages the build, the tests and the program need
+# and are not there yet: with apt-get when run as root, through sudo otherwise,
+# or, when neither can be used, prints the exact command to run.
+set -euo pipefail
+
+packages=(
+    cmake g++ make pkg-config
+    qtbase5-dev qtmultimedia5-dev libqt5multimedia5-plugins
+    libcurl4-openssl-dev libsqlite3-dev nlohmann-json3-dev libbenchmark-dev
+    fonts-noto-color-emoji
+    # used by the tests and tools: certificates made at test time, a
+    # store written by hand, the screenshot under a virtual display
+    openssl sqlite3 xvfb xauth python3
+)
+
+missing=()
+for package in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+        missing+=("$package")
+    fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+if [ "$(id -u)" -eq 0 ]; then
+    apt-get update
+    DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
+elif command -v sudo >/dev/null 2>&1; then
+    sudo apt-get update
+    sudo DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
+else
+    echo "Please run as root:" >&2
+    echo "  apt-get update && apt-get install -y ${missing[*]}" >&2
+    exit 1
+fi
