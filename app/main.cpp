@@ -1,6 +1,7 @@
 #include "app/korvane_gui.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QMessageBox>
 
 #include <curl/curl.h>
@@ -21,6 +22,10 @@ bool has_display()
 int run(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    QIcon icon;
+    for (int size : {16, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/korvane-%1.png").arg(size));
+    app.setWindowIcon(icon);
     std::unique_ptr<KorvaneGUI> window;
     try {
         window = std::make_unique<KorvaneGUI>();

@@ -12,6 +12,8 @@ packages=(
     # used by the tests and tools: certificates made at test time, a
     # store written by hand, the screenshot under a virtual display
     openssl sqlite3 xvfb xauth python3
+    # packaging checks: validators, .deb tools
+    desktop-file-utils appstream dpkg-dev lintian
 )
 
 missing=()
