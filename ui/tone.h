@@ -17,6 +17,9 @@ public:
     static constexpr int min_frequency = 20;
     static constexpr int max_frequency = 20000;
     static constexpr int fade_ms = 10;
+    // Peak sample value of the steady part: loud enough for an alert, with
+    // headroom below the 16-bit limit.
+    static constexpr int amplitude = 20000;
 
     ToneSamples(qint64 frequency_hz, qint64 duration_ms, int sample_rate);
 
@@ -39,6 +42,9 @@ private:
     qint64 total_frames_;
     qint64 fade_frames_;
     qint64 position_ = 0;
+    // The phase as a whole fraction phase_ / sample_rate_ of a cycle: exact
+    // at any position, however long the tone runs.
+    qint64 phase_ = 0;
 };
 
 // Plays the alert tone without blocking the window. A new tone replaces the
@@ -55,8 +61,15 @@ public:
     bool is_playing() const;
 
 private:
+    void release_output(bool deferred);
+    static void desktop_beep();
+
     QPointer<QAudioOutput> output_;
     QPointer<QIODevice> source_;
+#ifdef Q_OS_WIN
+    struct BeepWorker;
+    std::unique_ptr<BeepWorker> beeper_;
+#endif
 };
 
 } // namespace korvane
