@@ -1,2 +1,377 @@
 #include "storage/store.h"
-// STUB: to be written
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+#include <sqlite3.h>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cerrno>
+#include <cstring>
+#endif
+
+namespace korvane::store {
+
+void SqliteCloser::operator()(sqlite3 *db) const
+{
+    sqlite3_close_v2(db);
+}
+
+namespace {
+
+struct StatementFinalizer {
+    void operator()(sqlite3_stmt *statement) const { sqlite3_finalize(statement); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+
+// SQLite hands the name to the system unchanged on POSIX, and wants UTF-8 on
+// Windows.
+QByteArray encode_path(const QString &path)
+{
+#ifdef Q_OS_WIN
+    return path.toUtf8();
+#else
+    return QFile::encodeName(path);
+#endif
+}
+
+QString decode_path(const char *path)
+{
+#ifdef Q_OS_WIN
+    return QString::fromUtf8(path);
+#else
+    return QFile::decodeName(path);
+#endif
+}
+
+[[noreturn]] void throw_error(const QString &subject, const QString &what, const QString &reason)
+{
+    throw StoreError(QStringLiteral("%1: %2: %3").arg(subject, what, reason).toStdString());
+}
+
+QString file_of(sqlite3 *db)
+{
+    const char *name = sqlite3_db_filename(db, "main");
+    return name && *name ? decode_path(name) : QStringLiteral("the store");
+}
+
+// The message is taken at once: a rollback that follows would replace it.
+[[noreturn]] void throw_sqlite(sqlite3 *db, const char *what)
+{
+    throw_error(file_of(db), QString::fromUtf8(what), QString::fromUtf8(sqlite3_errmsg(db)));
+}
+
+void require_open(sqlite3 *db)
+{
+    if (!db)
+        throw StoreError("the store is not open");
+}
+
+Statement prepare(sqlite3 *db, const char *sql, const char *what)
+{
+    require_open(db);
+    sqlite3_stmt *raw = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &raw, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(raw);
+        throw_sqlite(db, what);
+    }
+    return Statement(raw);
+}
+
+void bind_text(sqlite3 *db, sqlite3_stmt *statement, int index, const QString &text,
+               const char *what)
+{
+    const QByteArray utf8 = text.toUtf8();
+    if (sqlite3_bind_text(statement, index, utf8.constData(), utf8.size(), SQLITE_TRANSIENT) !=
+        SQLITE_OK)
+        throw_sqlite(db, what);
+}
+
+void bind_int(sqlite3 *db, sqlite3_stmt *statement, int index, qint64 value, const char *what)
+{
+    if (sqlite3_bind_int64(statement, index, value) != SQLITE_OK)
+        throw_sqlite(db, what);
+}
+
+// Runs a statement that returns no rows.
+void run(sqlite3 *db, sqlite3_stmt *statement, const char *what)
+{
+    if (sqlite3_step(statement) != SQLITE_DONE)
+        throw_sqlite(db, what);
+}
+
+void run(sqlite3 *db, const char *sql, const char *what)
+{
+    Statement statement = prepare(db, sql, what);
+    run(db, statement.get(), what);
+}
+
+// Steps to the next row; false at the end.
+bool next_row(sqlite3 *db, sqlite3_stmt *statement, const char *what)
+{
+    const int rc = sqlite3_step(statement);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    throw_sqlite(db, what);
+}
+
+// Earlier versions' imports could store any kind of value: a number counts
+// only when it is stored as an integer.
+qint64 stored_number(sqlite3_stmt *statement, int column, qint64 fallback)
+{
+    if (sqlite3_column_type(statement, column) != SQLITE_INTEGER)
+        return fallback;
+    return sqlite3_column_int64(statement, column);
+}
+
+// A flag is set unless it is 0 or NULL.
+bool stored_flag(sqlite3_stmt *statement, int column)
+{
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_NULL:
+        return false;
+    case SQLITE_INTEGER:
+        return sqlite3_column_int64(statement, column) != 0;
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(statement, column) != 0.0;
+    default:
+        return true;
+    }
+}
+
+QString column_text(sqlite3_stmt *statement, int column)
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+    const int size = sqlite3_column_bytes(statement, column);
+    return QString::fromUtf8(text, size);
+}
+
+#ifdef Q_OS_UNIX
+QString system_error(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Creates `folder` and any missing parents; returns whether `folder` itself
+// was created here.
+bool make_folder(const QString &folder, mode_t mode)
+{
+    if (QFileInfo(folder).isDir())
+        return false;
+    const QString parent = QFileInfo(folder).absolutePath();
+    if (parent != folder)
+        make_folder(parent, 0777);
+    if (::mkdir(encode_path(folder).constData(), mode) == 0)
+        return true;
+    const int error = errno;
+    if (error == EEXIST && QFileInfo(folder).isDir())
+        return false; // made by someone else meanwhile
+    throw_error(folder, QStringLiteral("the folder cannot be created"), system_error(error));
+}
+#endif
+
+// The store keeps the user's list: only the user may enter its folder.
+void make_store_folder(const QString &folder)
+{
+#ifdef Q_OS_UNIX
+    if (!make_folder(folder, S_IRWXU))
+        return;
+    // The umask may have taken bits that the owner needs.
+    if (::chmod(encode_path(folder).constData(), S_IRWXU) != 0)
+        throw_error(folder, QStringLiteral("the folder's permissions cannot be set"),
+                    system_error(errno));
+#else
+    if (QFileInfo(folder).isDir())
+        return;
+    if (!QDir().mkpath(folder))
+        throw_error(folder, QStringLiteral("the folder cannot be created"),
+                    QStringLiteral("the system refused it"));
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+#endif
+}
+
+// Reads before anything is written, so that a file that is not a database,
+// or a damaged one, is refused untouched.
+void verify_database(sqlite3 *db)
+{
+    const char *what = "cannot be read as a database";
+    {
+        Statement statement = prepare(db, "SELECT count(*) FROM sqlite_master", what);
+        while (next_row(db, statement.get(), what)) {
+        }
+    }
+    Statement check = prepare(db, "PRAGMA quick_check", what);
+    QStringList problems;
+    while (next_row(db, check.get(), what))
+        problems.append(column_text(check.get(), 0).simplified());
+    if (problems == QStringList{QStringLiteral("ok")})
+        return;
+    // The report is one line; the first findings are enough to name the damage.
+    const int shown = 3;
+    if (problems.size() > shown)
+        problems.erase(problems.begin() + shown, problems.end());
+    throw_error(file_of(db), QStringLiteral("the database is damaged"),
+                problems.join(QStringLiteral("; ")));
+}
+
+} // namespace
+
+QString store_folder(const QString &home)
+{
+    return QDir(home).filePath(QStringLiteral(".korvane"));
+}
+
+QString store_file(const QString &home)
+{
+    return QDir(store_folder(home)).filePath(QStringLiteral("monitor.db"));
+}
+
+Database open_store(const QString &path)
+{
+    make_store_folder(QFileInfo(path).absolutePath());
+
+    sqlite3 *raw = nullptr;
+    const int rc = sqlite3_open_v2(encode_path(path).constData(), &raw,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    Database db(raw);
+    if (rc != SQLITE_OK) {
+        const QString reason =
+            db ? QString::fromUtf8(sqlite3_errmsg(db.get())) : QStringLiteral("out of memory");
+        throw_error(path, QStringLiteral("cannot be opened"), reason);
+    }
+    sqlite3_extended_result_codes(db.get(), 1);
+    sqlite3_busy_timeout(db.get(), busy_timeout_ms);
+
+    verify_database(db.get());
+
+    in_transaction(db.get(), [&] {
+        const char *what = "the tables cannot be created";
+        run(db.get(),
+            "CREATE TABLE IF NOT EXISTS websites (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+            "url TEXT UNIQUE, enabled INTEGER DEFAULT 1)",
+            what);
+        run(db.get(),
+            "CREATE TABLE IF NOT EXISTS settings (id INTEGER PRIMARY KEY, beep_duration INTEGER, "
+            "beep_frequency INTEGER, interval_minutes INTEGER, sound_enabled INTEGER, "
+            "timeout_seconds INTEGER)",
+            what);
+    });
+    return db;
+}
+
+void begin(sqlite3 *db)
+{
+    // IMMEDIATE takes the write lock now, so a store held by another process
+    // is found (after the busy timeout) before anything is done.
+    run(db, "BEGIN IMMEDIATE", "a change cannot be started");
+}
+
+void commit(sqlite3 *db)
+{
+    run(db, "COMMIT", "the changes cannot be saved");
+}
+
+void rollback(sqlite3 *db) noexcept
+{
+    // Some failures (a full disk, for one) have already ended the transaction.
+    if (!db || sqlite3_get_autocommit(db))
+        return;
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+std::vector<Site> read_websites(sqlite3 *db)
+{
+    const char *what = "the sites cannot be read";
+    Statement statement = prepare(db, "SELECT url, enabled FROM websites ORDER BY id", what);
+    std::vector<Site> sites;
+    QSet<QString> seen;
+    while (next_row(db, statement.get(), what)) {
+        if (sqlite3_column_type(statement.get(), 0) == SQLITE_NULL)
+            continue;
+        Site site{column_text(statement.get(), 0), stored_flag(statement.get(), 1)};
+        // A blob and a text can hold the same address; the list holds it once.
+        if (seen.contains(site.url))
+            continue;
+        seen.insert(site.url);
+        sites.push_back(std::move(site));
+    }
+    return sites;
+}
+
+std::optional<Settings> read_settings(sqlite3 *db)
+{
+    const char *what = "the settings cannot be read";
+    Statement statement = prepare(db,
+                                  "SELECT beep_duration, beep_frequency, interval_minutes, "
+                                  "sound_enabled, timeout_seconds FROM settings WHERE id = ?",
+                                  what);
+    bind_int(db, statement.get(), 1, 1, what);
+    if (!next_row(db, statement.get(), what))
+        return std::nullopt;
+    const Settings builtin;
+    Settings settings;
+    settings.beep_duration = stored_number(statement.get(), 0, builtin.beep_duration);
+    settings.beep_frequency = stored_number(statement.get(), 1, builtin.beep_frequency);
+    settings.interval_minutes = stored_number(statement.get(), 2, builtin.interval_minutes);
+    settings.sound_enabled = stored_flag(statement.get(), 3);
+    settings.timeout_seconds = stored_number(statement.get(), 4, builtin.timeout_seconds);
+    return settings;
+}
+
+void delete_websites(sqlite3 *db)
+{
+    run(db, "DELETE FROM websites", "the sites cannot be removed");
+}
+
+void delete_settings(sqlite3 *db)
+{
+    run(db, "DELETE FROM settings", "the settings cannot be removed");
+}
+
+bool insert_website(sqlite3 *db, const QString &url, bool enabled)
+{
+    const char *what = "a site cannot be stored";
+    Statement statement = prepare(db, "INSERT INTO websites (url, enabled) VALUES (?, ?)", what);
+    bind_text(db, statement.get(), 1, url, what);
+    bind_int(db, statement.get(), 2, enabled ? 1 : 0, what);
+    const int rc = sqlite3_step(statement.get());
+    if (rc == SQLITE_DONE)
+        return true;
+    if (sqlite3_extended_errcode(db) == SQLITE_CONSTRAINT_UNIQUE)
+        return false;
+    throw_sqlite(db, what);
+}
+
+void write_settings(sqlite3 *db, const Settings &settings)
+{
+    const char *what = "the settings cannot be stored";
+    Statement statement = prepare(db,
+                                  "INSERT OR REPLACE INTO settings (id, beep_duration, "
+                                  "beep_frequency, interval_minutes, sound_enabled, "
+                                  "timeout_seconds) VALUES (1, ?, ?, ?, ?, ?)",
+                                  what);
+    bind_int(db, statement.get(), 1, settings.beep_duration, what);
+    bind_int(db, statement.get(), 2, settings.beep_frequency, what);
+    bind_int(db, statement.get(), 3, settings.interval_minutes, what);
+    bind_int(db, statement.get(), 4, settings.sound_enabled ? 1 : 0, what);
+    bind_int(db, statement.get(), 5, settings.timeout_seconds, what);
+    run(db, statement.get(), what);
+}
+
+void replace_websites(sqlite3 *db, const std::vector<Site> &sites)
+{
+    delete_websites(db);
+    // A URL is stored once; a repeated one keeps its first place.
+    for (const Site &site : sites)
+        insert_website(db, site.url, site.enabled);
+}
+
+} // namespace korvane::store

@@ -1,0 +1,210 @@
+#pragma once
+
+// A second connection to a store file, independent of the code under test:
+// seeds files by hand, looks at what was committed and holds locks.
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+namespace korvane::testing {
+
+// The tables as the first versions of the program created them.
+inline const char *const hand_made_schema =
+    "CREATE TABLE websites (id INTEGER PRIMARY KEY AUTOINCREMENT, url TEXT UNIQUE, "
+    "enabled INTEGER DEFAULT 1);"
+    "CREATE TABLE settings (id INTEGER PRIMARY KEY, beep_duration INTEGER, "
+    "beep_frequency INTEGER, interval_minutes INTEGER, sound_enabled INTEGER, "
+    "timeout_seconds INTEGER);";
+
+// PRAGMA table_info rows as "cid|name|type|notnull|default|pk".
+inline const QStringList websites_columns{
+    "0|id|INTEGER|0||1",
+    "1|url|TEXT|0||0",
+    "2|enabled|INTEGER|0|1|0",
+};
+inline const QStringList settings_columns{
+    "0|id|INTEGER|0||1",
+    "1|beep_duration|INTEGER|0||0",
+    "2|beep_frequency|INTEGER|0||0",
+    "3|interval_minutes|INTEGER|0||0",
+    "4|sound_enabled|INTEGER|0||0",
+    "5|timeout_seconds|INTEGER|0||0",
+};
+
+struct StoredSite {
+    qint64 id = 0;
+    QVariant url;
+    QVariant enabled;
+};
+
+// The permission bits of a file or folder, -1 when it does not exist.
+inline int mode_of(const QString &path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return -1;
+    return int(info.st_mode & 07777);
+}
+
+inline QByteArray file_bytes(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+inline bool write_file(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size();
+}
+
+class Probe {
+public:
+    explicit Probe(const QString &path)
+    {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db_,
+                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+            remember_error();
+    }
+    ~Probe() { sqlite3_close_v2(db_); }
+    Probe(const Probe &) = delete;
+    Probe &operator=(const Probe &) = delete;
+
+    bool ok() const { return error_.isEmpty(); }
+    const char *error() const { return error_.constData(); }
+    sqlite3 *handle() const { return db_; }
+
+    bool exec(const QString &sql)
+    {
+        char *message = nullptr;
+        if (sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &message) != SQLITE_OK) {
+            error_ = message ? QByteArray(message) : QByteArray("sqlite3_exec failed");
+            sqlite3_free(message);
+            return false;
+        }
+        return true;
+    }
+
+    // Every row of the query, each value as the kind SQLite holds it in:
+    // qlonglong, double, QString, QByteArray or null.
+    QVector<QVariantList> rows(const QString &sql)
+    {
+        QVector<QVariantList> result;
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(db_, sql.toUtf8().constData(), -1, &statement, nullptr) !=
+            SQLITE_OK) {
+            remember_error();
+            return result;
+        }
+        int rc;
+        while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+            QVariantList row;
+            for (int column = 0; column < sqlite3_column_count(statement); ++column)
+                row.append(value(statement, column));
+            result.append(row);
+        }
+        if (rc != SQLITE_DONE)
+            remember_error();
+        sqlite3_finalize(statement);
+        return result;
+    }
+
+    QVector<StoredSite> websites()
+    {
+        QVector<StoredSite> sites;
+        for (const QVariantList &row : rows("SELECT id, url, enabled FROM websites ORDER BY id"))
+            sites.append({row[0].toLongLong(), row[1], row[2]});
+        return sites;
+    }
+
+    // Each row as "id|url|enabled", for comparing whole tables.
+    QStringList site_rows()
+    {
+        QStringList list;
+        for (const StoredSite &site : websites())
+            list.append(QStringLiteral("%1|%2|%3")
+                            .arg(site.id)
+                            .arg(site.url.toString(), site.enabled.toString()));
+        return list;
+    }
+
+    QStringList urls()
+    {
+        QStringList list;
+        for (const StoredSite &site : websites())
+            list.append(site.url.toString());
+        return list;
+    }
+
+    // Row 1 of the settings in column order, without the id; empty when absent.
+    QVariantList settings()
+    {
+        const auto found = rows("SELECT beep_duration, beep_frequency, interval_minutes, "
+                                "sound_enabled, timeout_seconds FROM settings WHERE id = 1");
+        return found.isEmpty() ? QVariantList{} : found.first();
+    }
+
+    QStringList table_info(const QString &table)
+    {
+        QStringList columns;
+        for (const QVariantList &row : rows(QStringLiteral("PRAGMA table_info(%1)").arg(table))) {
+            QStringList parts;
+            for (const QVariant &part : row)
+                parts.append(part.toString());
+            columns.append(parts.join('|'));
+        }
+        return columns;
+    }
+
+private:
+    static QVariant value(sqlite3_stmt *statement, int column)
+    {
+        switch (sqlite3_column_type(statement, column)) {
+        case SQLITE_INTEGER:
+            return QVariant::fromValue<qlonglong>(sqlite3_column_int64(statement, column));
+        case SQLITE_FLOAT:
+            return sqlite3_column_double(statement, column);
+        case SQLITE_TEXT:
+            return QString::fromUtf8(
+                reinterpret_cast<const char *>(sqlite3_column_text(statement, column)),
+                sqlite3_column_bytes(statement, column));
+        case SQLITE_BLOB:
+            return QByteArray(static_cast<const char *>(sqlite3_column_blob(statement, column)),
+                              sqlite3_column_bytes(statement, column));
+        default:
+            return QVariant();
+        }
+    }
+
+    void remember_error()
+    {
+        error_ = db_ ? QByteArray(sqlite3_errmsg(db_)) : QByteArray("out of memory");
+    }
+
+    sqlite3 *db_ = nullptr;
+    QByteArray error_;
+};
+
+// A settings row as Probe::settings() returns it.
+inline QVariantList settings_row(qint64 duration, qint64 frequency, qint64 interval, qint64 sound,
+                                 qint64 timeout)
+{
+    return {qlonglong(duration), qlonglong(frequency), qlonglong(interval), qlonglong(sound),
+            qlonglong(timeout)};
+}
+
+} // namespace korvane::testing

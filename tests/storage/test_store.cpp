@@ -1,0 +1,452 @@
+#include "storage/store.h"
+#include "tests/storage/store_probe.h"
+#include "tests/support/test_main.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <future>
+#include <limits>
+#include <thread>
+
+using namespace korvane;
+using korvane::testing::mode_of;
+using korvane::testing::Probe;
+
+namespace {
+
+// A store of several pages, written without the code under test.
+QByteArray hand_made_store(const QString &path, int sites)
+{
+    {
+        Probe probe(path);
+        QString sql = QString::fromLatin1(testing::hand_made_schema);
+        sql += "INSERT INTO settings VALUES (1, 3, 440, 7, 0, 4);";
+        for (int i = 0; i < sites; ++i)
+            sql += QStringLiteral("INSERT INTO websites (url, enabled) VALUES "
+                                  "('http://127.0.0.1:9/%1/%2', %3);")
+                       .arg(i)
+                       .arg(QString(200, QLatin1Char('x')))
+                       .arg(i % 2);
+        if (!probe.exec(sql))
+            qFatal("cannot write a hand-made store: %s", probe.error());
+    }
+    return testing::file_bytes(path);
+}
+
+void compare_settings(const store::Settings &actual, const store::Settings &expected)
+{
+    QCOMPARE(actual.beep_duration, expected.beep_duration);
+    QCOMPARE(actual.beep_frequency, expected.beep_frequency);
+    QCOMPARE(actual.interval_minutes, expected.interval_minutes);
+    QCOMPARE(actual.timeout_seconds, expected.timeout_seconds);
+    QCOMPARE(actual.sound_enabled, expected.sound_enabled);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(store::Settings)
+
+class StoreTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> dir;
+    QString path; // a store file inside a folder that does not exist yet
+
+private slots:
+    void init()
+    {
+        dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir->isValid());
+        path = dir->filePath("home/.korvane/monitor.db");
+    }
+
+    void paths_are_under_home()
+    {
+        QCOMPARE(store::store_folder("/home/u"), QString("/home/u/.korvane"));
+        QCOMPARE(store::store_file("/home/u"), QString("/home/u/.korvane/monitor.db"));
+    }
+
+    void new_store_creates_folder_file_and_exact_tables()
+    {
+        store::Database db = store::open_store(path);
+        QVERIFY(db);
+        QVERIFY(QFileInfo(path).isFile());
+        QCOMPARE(mode_of(dir->filePath("home/.korvane")), 0700);
+
+        Probe probe(path);
+        QCOMPARE(probe.table_info("websites"), testing::websites_columns);
+        QCOMPARE(probe.table_info("settings"), testing::settings_columns);
+        // AUTOINCREMENT and UNIQUE do not show in table_info.
+        const auto sql = probe.rows("SELECT name, sql FROM sqlite_master WHERE type = 'table' "
+                                    "AND name IN ('websites', 'settings') ORDER BY name");
+        QCOMPARE(sql.size(), 2);
+        QVERIFY(sql[1][1].toString().contains("id INTEGER PRIMARY KEY AUTOINCREMENT"));
+        QVERIFY(sql[1][1].toString().contains("url TEXT UNIQUE"));
+        QVERIFY(probe.rows("SELECT * FROM websites").isEmpty());
+        QVERIFY(probe.rows("SELECT * FROM settings").isEmpty());
+        QVERIFY(probe.ok());
+    }
+
+    void existing_folder_keeps_its_permissions()
+    {
+        const QString folder = dir->filePath("home/.korvane");
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0755) == 0);
+        store::open_store(path);
+        QCOMPARE(mode_of(folder), 0755);
+    }
+
+    void folder_that_cannot_be_made_is_reported()
+    {
+        // The home is a plain file: nothing can be created under it.
+        QVERIFY(testing::write_file(dir->filePath("home"), "not a folder"));
+        try {
+            store::open_store(path);
+            QFAIL("a store under a plain file was opened");
+        } catch (const store::StoreError &error) {
+            QVERIFY2(QString(error.what()).contains(dir->filePath("home")), error.what());
+        }
+    }
+
+    void hand_made_store_opens_unchanged()
+    {
+        const QByteArray before = hand_made_store(path, 3);
+        {
+            store::Database db = store::open_store(path);
+            std::vector<store::Site> sites;
+            std::optional<store::Settings> settings;
+            store::in_transaction(db.get(), [&] {
+                sites = store::read_websites(db.get());
+                settings = store::read_settings(db.get());
+            });
+            QCOMPARE(int(sites.size()), 3);
+            QVERIFY(sites[0].url.startsWith("http://127.0.0.1:9/0/"));
+            QCOMPARE(sites[0].enabled, false);
+            QCOMPARE(sites[1].enabled, true);
+            QVERIFY(settings);
+            compare_settings(*settings, store::Settings{3, 440, 7, 4, false});
+        }
+        QCOMPARE(testing::file_bytes(path), before);
+    }
+
+    void refuses_file_that_is_not_a_database_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("text") << "text";
+        QTest::newRow("cut inside the header") << "cut 60";
+        QTest::newRow("cut after the first page") << "cut 4096";
+        QTest::newRow("cut in half") << "half";
+        QTest::newRow("damaged page") << "damaged";
+    }
+
+    void refuses_file_that_is_not_a_database()
+    {
+        QFETCH(QString, kind);
+        QByteArray bytes;
+        if (kind == "text") {
+            bytes = "websites = [\"https://example.org\"]\nnot a database at all\n";
+        } else {
+            bytes = hand_made_store(path, 60);
+            QVERIFY(bytes.size() > 5 * 4096);
+            if (kind == "cut 60")
+                bytes.truncate(60);
+            else if (kind == "cut 4096")
+                bytes.truncate(4096);
+            else if (kind == "half")
+                bytes.truncate(bytes.size() / 2);
+            else
+                bytes.replace(2 * 4096 + 16, 2048, QByteArray(2048, '\xA5'));
+        }
+        QVERIFY(testing::write_file(path, bytes));
+
+        try {
+            store::open_store(path);
+            QFAIL("the file was taken for a store");
+        } catch (const store::StoreError &error) {
+            QVERIFY2(QString(error.what()).contains(path), error.what());
+        }
+        QCOMPARE(testing::file_bytes(path), bytes);
+        QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files),
+                 QStringList{"monitor.db"});
+    }
+
+    void read_settings_takes_integers_only_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<store::Settings>("expected");
+        // The row starts as (11, 1100, 16, 1, 12); one column is overwritten.
+        const store::Settings row{11, 1100, 16, 12, true};
+        auto with = [&row](auto change) {
+            store::Settings s = row;
+            change(s);
+            return s;
+        };
+        const store::Settings builtin;
+        QTest::newRow("stored integer") << "beep_duration"
+                                        << "25" << with([](auto &s) { s.beep_duration = 25; });
+        QTest::newRow("numeric text becomes integer")
+            << "interval_minutes"
+            << "'30'" << with([](auto &s) { s.interval_minutes = 30; });
+        QTest::newRow("largest integer")
+            << "timeout_seconds"
+            << "9223372036854775807"
+            << with([](auto &s) { s.timeout_seconds = std::numeric_limits<qint64>::max(); });
+        QTest::newRow("negative integer") << "beep_frequency"
+                                          << "-5" << with([](auto &s) { s.beep_frequency = -5; });
+        QTest::newRow("text") << "beep_duration"
+                              << "'abc'"
+                              << with([&](auto &s) { s.beep_duration = builtin.beep_duration; });
+        QTest::newRow("fraction") << "beep_frequency"
+                                  << "1.5" << with([&](auto &s) {
+                                         s.beep_frequency = builtin.beep_frequency;
+                                     });
+        QTest::newRow("null") << "interval_minutes"
+                              << "NULL" << with([&](auto &s) {
+                                     s.interval_minutes = builtin.interval_minutes;
+                                 });
+        QTest::newRow("blob") << "timeout_seconds"
+                              << "x'0a'" << with([&](auto &s) {
+                                     s.timeout_seconds = builtin.timeout_seconds;
+                                 });
+        QTest::newRow("sound 0") << "sound_enabled"
+                                 << "0" << with([](auto &s) { s.sound_enabled = false; });
+        QTest::newRow("sound NULL") << "sound_enabled"
+                                    << "NULL" << with([](auto &s) { s.sound_enabled = false; });
+        QTest::newRow("sound 7") << "sound_enabled"
+                                 << "7" << with([](auto &s) { s.sound_enabled = true; });
+        QTest::newRow("sound text") << "sound_enabled"
+                                    << "'abc'" << with([](auto &s) { s.sound_enabled = true; });
+        QTest::newRow("sound fraction") << "sound_enabled"
+                                        << "0.5" << with([](auto &s) { s.sound_enabled = true; });
+    }
+
+    void read_settings_takes_integers_only()
+    {
+        QFETCH(QString, column);
+        QFETCH(QString, value);
+        QFETCH(store::Settings, expected);
+        store::Database db = store::open_store(path);
+        Probe probe(path);
+        QVERIFY2(probe.exec("INSERT INTO settings VALUES (1, 11, 1100, 16, 1, 12);"
+                            "UPDATE settings SET " +
+                            column + " = " + value + " WHERE id = 1"),
+                 probe.error());
+
+        std::optional<store::Settings> settings;
+        store::in_transaction(db.get(), [&] { settings = store::read_settings(db.get()); });
+        QVERIFY(settings);
+        compare_settings(*settings, expected);
+    }
+
+    void read_settings_uses_row_1_only()
+    {
+        store::Database db = store::open_store(path);
+        std::optional<store::Settings> settings = store::Settings{};
+        store::in_transaction(db.get(), [&] { settings = store::read_settings(db.get()); });
+        QVERIFY(!settings);
+
+        Probe probe(path);
+        QVERIFY(probe.exec("INSERT INTO settings VALUES (2, 1, 2, 3, 1, 4)"));
+        store::in_transaction(db.get(), [&] { settings = store::read_settings(db.get()); });
+        QVERIFY(!settings);
+    }
+
+    void read_websites_orders_by_id_and_skips_null_urls()
+    {
+        store::Database db = store::open_store(path);
+        Probe probe(path);
+        QVERIFY2(probe.exec("INSERT INTO websites (id, url, enabled) VALUES "
+                            "(5, 'e', 1), (2, 'b', 0), (9, NULL, 1), (3, 'c', NULL), "
+                            "(7, 'g', 'yes'), (4, 'd', 2), (8, CAST('b' AS BLOB), 1)"),
+                 probe.error());
+
+        std::vector<store::Site> sites;
+        store::in_transaction(db.get(), [&] { sites = store::read_websites(db.get()); });
+        QStringList urls;
+        QList<bool> flags;
+        for (const store::Site &site : sites) {
+            urls.append(site.url);
+            flags.append(site.enabled);
+        }
+        QCOMPARE(urls, (QStringList{"b", "c", "d", "e", "g"}));
+        QCOMPARE(flags, (QList<bool>{false, false, true, true, true}));
+    }
+
+    void values_are_bound_not_pasted()
+    {
+        const std::vector<store::Site> sites{
+            {"http://127.0.0.1:9/a'b\"c", true},
+            {"'); DROP TABLE websites; --", false},
+            {"http://127.0.0.1:9/stra\u00dfe/\u2603?q=1;2", true},
+            {"", true},
+        };
+        const store::Settings settings{std::numeric_limits<qint64>::max(),
+                                       std::numeric_limits<qint64>::min(), 0, -1, false};
+        store::Database db = store::open_store(path);
+        store::in_transaction(db.get(), [&] {
+            store::replace_websites(db.get(), sites);
+            store::write_settings(db.get(), settings);
+        });
+
+        std::vector<store::Site> read;
+        std::optional<store::Settings> read_back;
+        store::in_transaction(db.get(), [&] {
+            read = store::read_websites(db.get());
+            read_back = store::read_settings(db.get());
+        });
+        QCOMPARE(int(read.size()), int(sites.size()));
+        for (std::size_t i = 0; i < sites.size(); ++i) {
+            QCOMPARE(read[i].url, sites[i].url);
+            QCOMPARE(read[i].enabled, sites[i].enabled);
+        }
+        QVERIFY(read_back);
+        compare_settings(*read_back, settings);
+        QCOMPARE(Probe(path).rows("SELECT id FROM settings").size(), 1);
+    }
+
+    void replace_keeps_order_and_gives_new_ids()
+    {
+        store::Database db = store::open_store(path);
+        store::in_transaction(db.get(), [&] {
+            store::replace_websites(db.get(), {{"a", true}, {"b", false}});
+        });
+        store::in_transaction(db.get(), [&] {
+            store::replace_websites(db.get(),
+                                    {{"b", false}, {"c", true}, {"b", true}, {"a", true}});
+        });
+        const auto stored = Probe(path).websites();
+        QCOMPARE(stored.size(), 3);
+        QCOMPARE(stored[0].url.toString(), QString("b"));
+        QCOMPARE(stored[0].enabled.toLongLong(), 0); // a repeat keeps the first place and flag
+        QCOMPARE(stored[1].url.toString(), QString("c"));
+        QCOMPARE(stored[2].url.toString(), QString("a"));
+        QVERIFY(stored[0].id > 2);
+    }
+
+    void duplicate_insert_is_refused_without_failing()
+    {
+        store::Database db = store::open_store(path);
+        bool first = false, again = true;
+        store::in_transaction(db.get(), [&] {
+            first = store::insert_website(db.get(), "a", true);
+            again = store::insert_website(db.get(), "a", false);
+            store::insert_website(db.get(), "b", true);
+        });
+        QVERIFY(first);
+        QVERIFY(!again);
+        QCOMPARE(Probe(path).urls(), (QStringList{"a", "b"}));
+    }
+
+    void other_refused_insert_is_a_failure()
+    {
+        store::Database db = store::open_store(path);
+        Probe probe(path);
+        QVERIFY(probe.exec("CREATE TRIGGER refuse BEFORE INSERT ON websites "
+                           "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        QVERIFY_EXCEPTION_THROWN(
+            store::in_transaction(db.get(), [&] { store::insert_website(db.get(), "a", true); }),
+            store::StoreError);
+    }
+
+    void failed_body_is_rolled_back()
+    {
+        store::Database db = store::open_store(path);
+        store::in_transaction(db.get(), [&] { store::insert_website(db.get(), "kept", true); });
+        QVERIFY_EXCEPTION_THROWN(store::in_transaction(db.get(),
+                                                       [&] {
+                                                           store::delete_websites(db.get());
+                                                           store::insert_website(db.get(), "half",
+                                                                                 true);
+                                                           throw std::runtime_error("stop");
+                                                       }),
+                                 std::runtime_error);
+        QVERIFY(sqlite3_get_autocommit(db.get()));
+        // The next operation commits only its own change.
+        store::in_transaction(db.get(), [&] { store::write_settings(db.get(), {}); });
+        QCOMPARE(Probe(path).urls(), QStringList{"kept"});
+    }
+
+    void full_store_is_rolled_back()
+    {
+        store::Database db = store::open_store(path);
+        store::in_transaction(db.get(), [&] {
+            store::replace_websites(db.get(), {{"a", true}, {"b", false}});
+        });
+        const qint64 pages = Probe(path).rows("PRAGMA page_count")[0][0].toLongLong();
+        QVERIFY(
+            sqlite3_exec(
+                db.get(),
+                QByteArray("PRAGMA max_page_count = " + QByteArray::number(pages + 1)).constData(),
+                nullptr, nullptr, nullptr) == SQLITE_OK);
+
+        std::vector<store::Site> many;
+        for (int i = 0; i < 200; ++i)
+            many.push_back(
+                {QStringLiteral("http://127.0.0.1:9/%1/").arg(i) + QString(300, 'y'), true});
+        QVERIFY_EXCEPTION_THROWN(
+            store::in_transaction(db.get(), [&] { store::replace_websites(db.get(), many); }),
+            store::StoreError);
+        QVERIFY(sqlite3_get_autocommit(db.get()));
+
+        store::in_transaction(db.get(), [&] { store::write_settings(db.get(), {}); });
+        const auto stored = Probe(path).websites();
+        QCOMPARE(stored.size(), 2);
+        QCOMPARE(stored[0].url.toString(), QString("a"));
+        QCOMPARE(stored[1].url.toString(), QString("b"));
+        QCOMPARE(stored[1].enabled.toLongLong(), 0);
+    }
+
+    void locked_store_fails_after_the_busy_timeout()
+    {
+        store::Database db = store::open_store(path);
+        Probe other(path);
+        QVERIFY(other.exec("BEGIN EXCLUSIVE"));
+        QElapsedTimer timer;
+        timer.start();
+        try {
+            store::in_transaction(db.get(), [&] { store::write_settings(db.get(), {}); });
+            QFAIL("wrote to a locked store");
+        } catch (const store::StoreError &error) {
+            QVERIFY2(QString(error.what()).contains(path), error.what());
+        }
+        QVERIFY2(timer.elapsed() >= store::busy_timeout_ms - 200,
+                 qPrintable(QString::number(timer.elapsed())));
+        QVERIFY(sqlite3_get_autocommit(db.get()));
+        QVERIFY(other.exec("ROLLBACK"));
+        QVERIFY(Probe(path).rows("SELECT * FROM settings").isEmpty());
+    }
+
+    void short_lock_is_waited_for()
+    {
+        store::Database db = store::open_store(path);
+        std::promise<void> locked;
+        std::thread holder([&] {
+            Probe other(path);
+            other.exec("BEGIN EXCLUSIVE");
+            locked.set_value();
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            other.exec("COMMIT");
+        });
+        locked.get_future().wait();
+        QElapsedTimer timer;
+        timer.start();
+        bool written = false;
+        try {
+            store::in_transaction(db.get(), [&] { store::write_settings(db.get(), {}); });
+            written = true;
+        } catch (const store::StoreError &) {
+        }
+        holder.join();
+        QVERIFY(written);
+        QVERIFY(timer.elapsed() >= 200);
+        QCOMPARE(Probe(path).settings(), testing::settings_row(10, 1000, 15, 1, 10));
+    }
+};
+
+KORVANE_TEST_MAIN(StoreTest)
+#include "test_store.moc"
