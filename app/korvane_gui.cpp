@@ -31,6 +31,7 @@ KorvaneGUI::KorvaneGUI(QWidget *parent)
     list_flash_timer->start(500);
 
     alert_flash_timer = new QTimer(this);
+    alert_flash_timer->setInterval(500);
     connect(alert_flash_timer, &QTimer::timeout, this, &KorvaneGUI::toggle_alert_flash);
 
     countdown_timer = new QTimer(this);

@@ -42,6 +42,19 @@ QByteArray truncated_store(const QString &scratch)
     return bytes;
 }
 
+// The program's own lines on standard error (Qt may add notes of its own,
+// such as a missing XDG_RUNTIME_DIR).
+QStringList program_report(QProcess &program)
+{
+    QStringList lines;
+    const QString all = QString::fromLocal8Bit(program.readAllStandardError());
+    for (const QString &line : all.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("korvane: ")))
+            lines.append(line);
+    }
+    return lines;
+}
+
 } // namespace
 
 class TestStartup : public QObject {
@@ -77,14 +90,14 @@ private slots:
         env.insert(QStringLiteral("HOME"), home);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         program.setProcessEnvironment(env);
-        program.start(QStringLiteral(KORVANE_TEST_APP), {});
+        program.start(QStringLiteral(KORVANE_TEST_APP), QStringList());
         QVERIFY(program.waitForFinished(20000));
 
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QVERIFY(program.exitCode() != 0);
-        const QString report = QString::fromLocal8Bit(program.readAllStandardError()).trimmed();
-        QVERIFY2(report.contains(file), qPrintable(report));
-        QCOMPARE(report.count(QLatin1Char('\n')), 0);
+        const QStringList report = program_report(program);
+        QCOMPARE(report.size(), 1);
+        QVERIFY2(report.first().contains(file), qPrintable(report.first()));
         QCOMPARE(read_all(file), content);
         QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("monitor.db")});
     }
@@ -100,12 +113,13 @@ private slots:
         env.insert(QStringLiteral("HOME"), home);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         program.setProcessEnvironment(env);
-        program.start(QStringLiteral(KORVANE_TEST_APP), {});
+        program.start(QStringLiteral(KORVANE_TEST_APP), QStringList());
         QVERIFY(program.waitForFinished(20000));
 
         QVERIFY(program.exitCode() != 0);
-        const QString report = QString::fromLocal8Bit(program.readAllStandardError()).trimmed();
-        QVERIFY2(report.contains(blocker), qPrintable(report));
+        const QStringList report = program_report(program);
+        QCOMPARE(report.size(), 1);
+        QVERIFY2(report.first().contains(blocker), qPrintable(report.first()));
         QCOMPARE(read_all(blocker), QByteArray("in the way"));
     }
 };
