@@ -1,2 +1,350 @@
 #include "storage/json_io.h"
-// STUB: to be written
+
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <set>
+
+namespace korvane::json_io {
+
+namespace {
+
+using ordered_json = nlohmann::ordered_json;
+using json = nlohmann::json;
+
+// The store's five settings in the order the file lists them.
+constexpr const char *key_beep_duration = "beep_duration";
+constexpr const char *key_beep_frequency = "beep_frequency";
+constexpr const char *key_interval_minutes = "interval_minutes";
+constexpr const char *key_sound_enabled = "sound_enabled";
+constexpr const char *key_timeout_seconds = "timeout_seconds";
+
+std::string utf8(const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+// Flags in a file are read loosely, as earlier versions read them: false,
+// null, zero, "" and empty containers are false, everything else is true.
+bool truthy(const json &value)
+{
+    switch (value.type()) {
+    case json::value_t::null:
+        return false;
+    case json::value_t::boolean:
+        return value.get<bool>();
+    case json::value_t::number_integer:
+        return value.get<std::int64_t>() != 0;
+    case json::value_t::number_unsigned:
+        return value.get<std::uint64_t>() != 0;
+    case json::value_t::number_float:
+        return value.get<double>() != 0.0;
+    case json::value_t::string:
+        return !value.get_ref<const std::string &>().empty();
+    case json::value_t::array:
+    case json::value_t::object:
+        return !value.empty();
+    case json::value_t::binary:
+    case json::value_t::discarded:
+        break;
+    }
+    return true;
+}
+
+// 2^63: the first double that no longer fits in qint64.
+constexpr double int64_limit = 9223372036854775808.0;
+
+std::optional<qint64> whole_double(double value)
+{
+    if (!std::isfinite(value) || std::trunc(value) != value)
+        return std::nullopt;
+    if (value < -int64_limit || value >= int64_limit)
+        return std::nullopt;
+    return static_cast<qint64>(value);
+}
+
+bool is_sqlite_space(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool is_digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Text the store's INTEGER columns would turn into a whole number: blanks
+// around a decimal literal (sign, digits, a point, an exponent) whose value
+// is whole and fits in 64 bits. Anything else the store would keep as text.
+std::optional<qint64> whole_text(const std::string &text)
+{
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && is_sqlite_space(text[begin]))
+        ++begin;
+    while (end > begin && is_sqlite_space(text[end - 1]))
+        --end;
+
+    std::size_t i = begin;
+    if (i < end && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    std::size_t digits = 0;
+    while (i < end && is_digit(text[i])) {
+        ++i;
+        ++digits;
+    }
+    bool integer_form = true;
+    if (i < end && text[i] == '.') {
+        integer_form = false;
+        ++i;
+        while (i < end && is_digit(text[i])) {
+            ++i;
+            ++digits;
+        }
+    }
+    if (digits == 0)
+        return std::nullopt;
+    if (i < end && (text[i] == 'e' || text[i] == 'E')) {
+        integer_form = false;
+        ++i;
+        if (i < end && (text[i] == '+' || text[i] == '-'))
+            ++i;
+        std::size_t exponent_digits = 0;
+        while (i < end && is_digit(text[i])) {
+            ++i;
+            ++exponent_digits;
+        }
+        if (exponent_digits == 0)
+            return std::nullopt;
+    }
+    if (i != end)
+        return std::nullopt;
+
+    const QByteArray literal(text.data() + begin, static_cast<int>(end - begin));
+    bool ok = false;
+    if (integer_form) {
+        const qint64 value = literal.toLongLong(&ok);
+        if (ok)
+            return value;
+        // Too long for 64 bits: the store keeps it as a real, not a whole number.
+        return std::nullopt;
+    }
+    const double value = literal.toDouble(&ok);
+    if (!ok)
+        return std::nullopt;
+    return whole_double(value);
+}
+
+QString quoted(const char *key)
+{
+    return QStringLiteral("\"%1\"").arg(QLatin1String(key));
+}
+
+[[noreturn]] void fail(const QString &message)
+{
+    throw ImportError(message.toStdString());
+}
+
+qint64 setting_number(const json &value, const char *key)
+{
+    const QString not_whole =
+        QStringLiteral("settings: %1 must be a whole number").arg(quoted(key));
+    const QString out_of_range = QStringLiteral("settings: %1 must be a whole number from %2 to %3")
+                                     .arg(quoted(key))
+                                     .arg(std::numeric_limits<qint64>::min())
+                                     .arg(std::numeric_limits<qint64>::max());
+    switch (value.type()) {
+    case json::value_t::number_integer:
+        return value.get<std::int64_t>();
+    case json::value_t::number_unsigned: {
+        const std::uint64_t number = value.get<std::uint64_t>();
+        if (number > static_cast<std::uint64_t>(std::numeric_limits<qint64>::max()))
+            fail(out_of_range);
+        return static_cast<qint64>(number);
+    }
+    case json::value_t::number_float: {
+        // 15.0 is stored as 15; 1.5 would stay a fraction.
+        const double number = value.get<double>();
+        if (!std::isfinite(number) || std::trunc(number) != number)
+            fail(not_whole);
+        if (const auto whole = whole_double(number))
+            return *whole;
+        fail(out_of_range);
+    }
+    case json::value_t::string:
+        if (const auto whole = whole_text(value.get_ref<const std::string &>()))
+            return *whole;
+        fail(not_whole);
+    default:
+        fail(not_whole);
+    }
+}
+
+std::optional<qint64> optional_setting(const json &settings, const char *key)
+{
+    const auto it = settings.find(key);
+    if (it == settings.end())
+        return std::nullopt;
+    return setting_number(*it, key);
+}
+
+// Line and column (both from 1) of the byte just read when parsing stopped.
+QString position_of(const std::string &text, std::size_t bytes_read)
+{
+    const std::size_t at = bytes_read == 0 ? 0 : std::min(bytes_read - 1, text.size());
+    std::size_t line = 1;
+    std::size_t line_start = 0;
+    for (std::size_t i = 0; i < at; ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            line_start = i + 1;
+        }
+    }
+    return QStringLiteral("line %1, column %2").arg(line).arg(at - line_start + 1);
+}
+
+json parse_document(const QByteArray &file_bytes)
+{
+    std::string text(file_bytes.constData(), static_cast<std::size_t>(file_bytes.size()));
+    static constexpr char bom[] = "\xEF\xBB\xBF";
+    if (text.compare(0, 3, bom) == 0)
+        text.erase(0, 3);
+    try {
+        // The parser refuses ill-formed UTF-8 inside strings as well.
+        return json::parse(text, nullptr, true, false);
+    } catch (const json::parse_error &error) {
+        fail(QStringLiteral("the file is not valid JSON (%1)").arg(position_of(text, error.byte)));
+    } catch (const json::out_of_range &) {
+        fail(QStringLiteral("the file holds a number too large to read"));
+    }
+}
+
+std::vector<store::Site> parse_websites(const json &document)
+{
+    std::vector<store::Site> sites;
+    const auto it = document.find("websites");
+    if (it == document.end())
+        return sites;
+    const json &list = *it;
+    // An empty object or text holds no sites, as earlier versions read it.
+    if (list.is_object() && list.empty())
+        return sites;
+    if (list.is_string() && list.get_ref<const std::string &>().empty())
+        return sites;
+    if (!list.is_array())
+        fail(QStringLiteral("\"websites\" must be a list"));
+
+    std::set<std::string> seen;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const json &element = list[i];
+        const QString where = QStringLiteral("websites[%1]").arg(i);
+        if (!element.is_object())
+            fail(QStringLiteral("%1 must be an object with \"url\" and \"enabled\"").arg(where));
+        const auto url = element.find("url");
+        if (url == element.end())
+            fail(QStringLiteral("%1: \"url\" is missing").arg(where));
+        const auto enabled = element.find("enabled");
+        if (enabled == element.end())
+            fail(QStringLiteral("%1: \"enabled\" is missing").arg(where));
+        if (!url->is_string())
+            fail(QStringLiteral("%1: \"url\" must be a text").arg(where));
+        const std::string &address = url->get_ref<const std::string &>();
+        if (!seen.insert(address).second)
+            fail(QStringLiteral("the address %1 is listed twice")
+                     .arg(QString::fromStdString(address)));
+        sites.push_back({QString::fromStdString(address), truthy(*enabled)});
+    }
+    return sites;
+}
+
+std::optional<ImportedSettings> parse_settings(const json &document)
+{
+    const auto it = document.find("settings");
+    if (it == document.end() || !truthy(*it))
+        return std::nullopt;
+    const json &settings = *it;
+    if (!settings.is_object())
+        fail(QStringLiteral("\"settings\" must be an object"));
+
+    ImportedSettings imported;
+    imported.beep_duration = optional_setting(settings, key_beep_duration);
+    imported.beep_frequency = optional_setting(settings, key_beep_frequency);
+    imported.interval_minutes = optional_setting(settings, key_interval_minutes);
+    imported.timeout_seconds = optional_setting(settings, key_timeout_seconds);
+    const auto sound = settings.find(key_sound_enabled);
+    if (sound != settings.end())
+        imported.sound_enabled = truthy(*sound);
+    return imported;
+}
+
+} // namespace
+
+std::string export_text(const Snapshot &snapshot, const char *newline)
+{
+    ordered_json root = ordered_json::object();
+    ordered_json sites = ordered_json::array();
+    for (const store::Site &site : snapshot.websites) {
+        ordered_json entry = ordered_json::object();
+        entry["url"] = utf8(site.url);
+        entry["enabled"] = site.enabled;
+        sites.push_back(std::move(entry));
+    }
+    root["websites"] = std::move(sites);
+
+    ordered_json settings = ordered_json::object();
+    if (snapshot.settings) {
+        const store::Settings &s = *snapshot.settings;
+        settings[key_beep_duration] = s.beep_duration;
+        settings[key_beep_frequency] = s.beep_frequency;
+        settings[key_interval_minutes] = s.interval_minutes;
+        settings[key_sound_enabled] = s.sound_enabled;
+        settings[key_timeout_seconds] = s.timeout_seconds;
+    }
+    root["settings"] = std::move(settings);
+
+    // ensure_ascii writes \u with lower-case digits and surrogate pairs; a
+    // string cannot hold a raw line break, so every '\n' is layout.
+    const std::string text = root.dump(4, ' ', true, ordered_json::error_handler_t::replace);
+    const std::string line_break(newline);
+    if (line_break == "\n")
+        return text;
+    std::string out;
+    out.reserve(text.size() + text.size() / 8);
+    for (const char c : text) {
+        if (c == '\n')
+            out += line_break;
+        else
+            out += c;
+    }
+    return out;
+}
+
+ImportPlan parse_import(const QByteArray &file_bytes)
+{
+    const json document = parse_document(file_bytes);
+    if (!document.is_object())
+        fail(QStringLiteral("the file does not hold a JSON object"));
+    ImportPlan plan;
+    plan.websites = parse_websites(document);
+    plan.settings = parse_settings(document);
+    return plan;
+}
+
+store::Settings resolve_settings(const ImportedSettings &imported, const store::Settings &current)
+{
+    store::Settings resolved;
+    resolved.beep_duration = imported.beep_duration.value_or(current.beep_duration);
+    resolved.beep_frequency = imported.beep_frequency.value_or(current.beep_frequency);
+    resolved.interval_minutes = imported.interval_minutes.value_or(current.interval_minutes);
+    resolved.timeout_seconds = imported.timeout_seconds.value_or(current.timeout_seconds);
+    resolved.sound_enabled = imported.sound_enabled.value_or(current.sound_enabled);
+    return resolved;
+}
+
+} // namespace korvane::json_io

@@ -1,2 +1,128 @@
 #include "app/korvane_gui.h"
-// STUB: to be written
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+
+#if defined(Q_OS_WIN)
+#include <qt_windows.h>
+#include <shellapi.h>
+#elif defined(Q_OS_UNIX)
+#include <QProcess>
+#endif
+
+#include <exception>
+
+namespace store = korvane::store;
+
+void KorvaneGUI::reset_database()
+{
+    const QMessageBox::StandardButton answer = QMessageBox::question(
+        this, QStringLiteral("Confirm Reset"),
+        QStringLiteral("Are you sure you want to reset the database? All current websites and "
+                       "settings will be lost."),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer != QMessageBox::Yes)
+        return;
+
+    try {
+        store::Settings builtin;
+        builtin.beep_duration = 10;
+        builtin.beep_frequency = 1000;
+        builtin.interval_minutes = 15;
+        builtin.timeout_seconds = 10;
+        builtin.sound_enabled = true;
+
+        // One transaction: a failure leaves the store as it was, and nothing
+        // of it can be committed later by an unrelated change.
+        store::in_transaction(db.get(), [&] {
+            store::delete_websites(db.get());
+            store::delete_settings(db.get());
+            for (const QString &url : default_websites)
+                store::insert_website(db.get(), url, true);
+            store::write_settings(db.get(), builtin);
+        });
+        // The fields follow only what was committed.
+        set_settings(builtin);
+
+        websites = load_websites();
+        website_enabled.clear();
+        for (const QString &url : websites)
+            website_enabled.insert(url, true);
+
+        update_website_list();
+        restart_monitoring();
+
+        beep_duration_input->setText(QString::number(beep_duration));
+        beep_frequency_input->setText(QString::number(beep_frequency));
+        interval_input->setText(QString::number(interval_minutes));
+        timeout_input->setText(QString::number(timeout_seconds));
+        update_sound_button();
+    } catch (const std::exception &error) {
+        QMessageBox::critical(this, QStringLiteral("Reset Error"),
+                              QStringLiteral("Failed to reset database: ") +
+                                  QString::fromUtf8(error.what()));
+        return;
+    } catch (...) {
+        QMessageBox::critical(this, QStringLiteral("Reset Error"),
+                              QStringLiteral("Failed to reset database: an unexpected failure"));
+        return;
+    }
+    status_label->setText(QStringLiteral("Database reset to defaults"));
+}
+
+void KorvaneGUI::open_database_folder()
+{
+    const QString folder = QFileInfo(db_path).absolutePath();
+    const auto refuse = [this](const QString &reason) {
+        QMessageBox::warning(this, QStringLiteral("Open Folder Error"),
+                             QStringLiteral("Could not open database folder: ") + reason);
+    };
+
+#if defined(Q_OS_WIN)
+    const std::wstring target = QDir::toNativeSeparators(folder).toStdWString();
+    const auto result = reinterpret_cast<INT_PTR>(
+        ShellExecuteW(nullptr, L"open", target.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+    if (result <= 32) {
+        refuse(QStringLiteral("the shell refused to open %1 (error %2)")
+                   .arg(QDir::toNativeSeparators(folder))
+                   .arg(static_cast<qint64>(result)));
+        return;
+    }
+    status_label->setText(QStringLiteral("Database folder opened"));
+#elif defined(Q_OS_UNIX)
+#if defined(Q_OS_MACOS)
+    const QString program = QStringLiteral("open");
+#else
+    const QString program = QStringLiteral("xdg-open");
+#endif
+    // Started directly, never through a shell; the window goes on while the
+    // opener runs, and the status follows once it has ended.
+    auto *opener = new QProcess(this);
+    opener->setProgram(program);
+    opener->setArguments({folder});
+    opener->setStandardInputFile(QProcess::nullDevice());
+    opener->setStandardOutputFile(QProcess::nullDevice());
+    opener->setStandardErrorFile(QProcess::nullDevice());
+    connect(opener, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this,
+            [this, opener] {
+                opener->deleteLater();
+                status_label->setText(QStringLiteral("Database folder opened"));
+            });
+    connect(opener, &QProcess::errorOccurred, this,
+            [opener, program, refuse](QProcess::ProcessError error) {
+                if (error != QProcess::FailedToStart)
+                    return; // a crash still ends in finished
+                const QString reason = opener->errorString();
+                opener->deleteLater();
+                refuse(QStringLiteral("%1 could not be started (%2)").arg(program, reason));
+            });
+    opener->start();
+#else
+    Q_UNUSED(folder);
+    Q_UNUSED(refuse);
+    status_label->setText(QStringLiteral("Database folder opened"));
+#endif
+}
