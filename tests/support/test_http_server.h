@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -19,6 +20,9 @@ namespace korvane::testing {
 //   /body-stall                             complete 200 headers, then a body that never comes
 //   /huge                                   200 with a 100 MB body
 //   /endless                                200 with a body that never ends
+//   /body-reset                             complete 200 headers, part of the body, then a reset
+//   /chain/N                                N redirects (302 to /chain/N-1), then 200 at /chain/0
+//   /garbage                                a few bytes that are not HTTP, then close
 // Every other path answers 404. Keep-alive is honoured.
 class TestHttpServer {
 public:
@@ -31,8 +35,11 @@ public:
     // "http://127.0.0.1:<port>" followed by `path`.
     QString url(const QString &path) const;
 
-    // Paths requested so far, in order of arrival.
+    // Paths requested so far (the request target, query included), in order
+    // of arrival.
     QStringList requests() const;
+    // The request line and header lines of each request, in order of arrival.
+    QList<QStringList> request_heads() const;
     // The most requests that were in progress at the same moment.
     int max_concurrent() const;
     // Connections accepted so far.
