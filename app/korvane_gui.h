@@ -132,9 +132,10 @@ public:
 
     // --- ui/: state of the rows and the alerts
     korvane::ToneGenerator *tone = nullptr;
-    // The row labels in list order, kept so the flasher need not search.
-    QVector<QLabel *> site_labels;
-    QVector<QLabel *> status_dots;
+    // The row labels in list order, kept so the flasher need not search;
+    // guarded, so a row whose label has gone is skipped.
+    QVector<QPointer<QLabel>> site_labels;
+    QVector<QPointer<QLabel>> status_dots;
     // Rows the list flasher alternates: enabled sites of the last result that
     // failed. Recomputed with every rebuild of the rows.
     QVector<int> failing_rows;

@@ -1,2 +1,99 @@
 #include "app/korvane_gui.h"
-// STUB: to be written
+
+#include "monitor/korvane_thread.h"
+#include "ui/looks.h"
+#include "ui/text_format.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <array>
+#include <utility>
+
+void KorvaneGUI::toggle_pause()
+{
+    monitoring_paused = !monitoring_paused;
+    if (monitor_thread)
+        monitor_thread->paused = monitoring_paused;
+
+    if (monitoring_paused) {
+        pause_button->setText(QStringLiteral("\u25B6 RESUME MONITORING"));
+        pause_button->setStyleSheet(korvane::looks::pause_paused());
+        status_label->setText(QStringLiteral("Monitoring paused"));
+    } else {
+        pause_button->setText(QStringLiteral("\u23F8 PAUSE MONITORING"));
+        pause_button->setStyleSheet(korvane::looks::pause_running());
+        status_label->setText(QStringLiteral("Monitoring active"));
+    }
+    update_monitor_indicator();
+}
+
+void KorvaneGUI::update_monitor_indicator()
+{
+    if (!monitor_indicator)
+        return;
+    monitor_indicator->setStyleSheet(monitoring_paused ? korvane::looks::yellow_dot()
+                                                       : korvane::looks::green_dot());
+}
+
+void KorvaneGUI::toggle_sound()
+{
+    sound_enabled = !sound_enabled;
+    update_sound_button();
+    save_settings();
+}
+
+void KorvaneGUI::update_sound_button()
+{
+    if (sound_enabled) {
+        sound_button->setText(QStringLiteral("\U0001F50A SOUND ON"));
+        sound_button->setStyleSheet(korvane::looks::sound_on());
+    } else {
+        sound_button->setText(QStringLiteral("\U0001F507 SOUND OFF"));
+        sound_button->setStyleSheet(korvane::looks::sound_off());
+    }
+}
+
+void KorvaneGUI::apply_settings()
+{
+    const std::array<std::pair<QLineEdit *, qint64 *>, 4> fields{{
+        {beep_duration_input, &beep_duration},
+        {beep_frequency_input, &beep_frequency},
+        {interval_input, &interval_minutes},
+        {timeout_input, &timeout_seconds},
+    }};
+    // Each value takes effect as soon as it is read; the first bad text stops
+    // the rest, and nothing is stored or restarted then.
+    for (const auto &[input, field] : fields) {
+        const std::optional<qint64> value = korvane::text::parse_whole_number(input->text());
+        if (!value) {
+            status_label->setText(QStringLiteral("Invalid settings values"));
+            return;
+        }
+        *field = *value;
+    }
+
+    const bool saved = save_settings();
+    restart_monitoring();
+    // A failed save has left its own text in the status line.
+    if (saved)
+        status_label->setText(QStringLiteral("Settings applied"));
+}
+
+void KorvaneGUI::update_countdown()
+{
+    if (!monitoring_paused) {
+        // Compared before subtracting, so the most negative count cannot wrap.
+        if (countdown_seconds <= 1)
+            countdown_seconds = korvane::text::saturating_multiply(interval_minutes, 60);
+        else
+            --countdown_seconds;
+    }
+    update_countdown_display();
+}
+
+void KorvaneGUI::update_countdown_display()
+{
+    countdown_label->setText(korvane::text::countdown_text(countdown_seconds));
+}
