@@ -19,10 +19,31 @@ foreach(size 16 24 32 48 64 128 256)
         DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps")
 endforeach()
 
+# What a Debian package must carry besides the program.
+set(KORVANE_DOC_DIR "${CMAKE_INSTALL_DATADIR}/doc/korvane")
+install(FILES data/doc/copyright DESTINATION "${KORVANE_DOC_DIR}")
+find_program(GZIP_PROGRAM gzip)
+if(GZIP_PROGRAM)
+    foreach(doc doc/changelog korvane.1)
+        get_filename_component(name "${doc}" NAME)
+        add_custom_command(OUTPUT "${PROJECT_BINARY_DIR}/${name}.gz"
+            COMMAND "${GZIP_PROGRAM}" -9n -c "${PROJECT_SOURCE_DIR}/data/${doc}"
+                > "${PROJECT_BINARY_DIR}/${name}.gz"
+            DEPENDS "${PROJECT_SOURCE_DIR}/data/${doc}" VERBATIM)
+    endforeach()
+    add_custom_target(korvane_docs ALL DEPENDS "${PROJECT_BINARY_DIR}/changelog.gz"
+        "${PROJECT_BINARY_DIR}/korvane.1.gz")
+    install(FILES "${PROJECT_BINARY_DIR}/changelog.gz" DESTINATION "${KORVANE_DOC_DIR}")
+    install(FILES "${PROJECT_BINARY_DIR}/korvane.1.gz"
+        DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+endif()
+
 set(CPACK_PACKAGE_NAME korvane)
 set(CPACK_PACKAGE_VENDOR Quorvex)
 set(CPACK_PACKAGE_CONTACT "Quorvex <korvane@example.com>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Watch web addresses and get alerted when one stops answering")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Korvane checks a list of web addresses one after another at a set interval and shows the result at a glance. When an address stops answering, the banner turns red and names the count, the failing addresses blink in the list and a tone sounds.")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

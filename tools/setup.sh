@@ -13,7 +13,7 @@ packages=(
     # store written by hand, the screenshot under a virtual display
     openssl sqlite3 xvfb xauth python3
     # packaging checks: validators, .deb tools
-    desktop-file-utils appstream dpkg-dev lintian
+    desktop-file-utils appstream dpkg-dev lintian imagemagick
 )
 
 missing=()

@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# Renders the real window into docs/screenshot.png.
+#
+#   tools/screenshot.sh [BUILD_DIR]
+#
+# Without BUILD_DIR the program is built in build/. The window runs under a
+# virtual X display on a temporary HOME whose store holds only loopback sites:
+# three served by a small local HTTP server started here, one on a port where
+# nothing listens (so one site fails) and one disabled. The built-in outside
+# defaults are never requested. Needs: xvfb (xvfb-run), imagemagick (import),
+# sqlite3, python3, and a colour emoji font (fonts-noto-color-emoji) for the
+# pictographs on the buttons.
+set -euo pipefail
+
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+out="$repo/docs/screenshot.png"
+settle_seconds=${KORVANE_SCREENSHOT_WAIT:-7} # the banner's ten flashes take 5 s
+
+for tool in xvfb-run import sqlite3 python3; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+        echo "screenshot: '$tool' is missing (apt-get install xvfb imagemagick sqlite3 python3)" >&2
+        exit 1
+    fi
+done
+
+if [ $# -ge 1 ]; then
+    build=$(cd "$1" && pwd)
+else
+    build="$repo/build"
+    cmake -S "$repo" -B "$build" -DKORVANE_BUILD_BENCHMARKS=OFF >/dev/null
+    cmake --build "$build" -j"$(nproc)" --target korvane
+fi
+program="$build/app/korvane"
+if [ ! -x "$program" ]; then
+    echo "screenshot: no program at $program" >&2
+    exit 1
+fi
+
+work=$(mktemp -d)
+server_pid=""
+cleanup() {
+    if [ -n "$server_pid" ]; then
+        kill "$server_pid" 2>/dev/null || true
+        wait "$server_pid" 2>/dev/null || true
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Two free loopback ports: one for the server, one left without a listener.
+read -r port refused_port < <(python3 - <<'EOF'
+import socket
+socks = [socket.socket() for _ in range(2)]
+for s in socks:
+    s.bind(("127.0.0.1", 0))
+print(*(s.getsockname()[1] for s in socks))
+EOF
+)
+
+mkdir -p "$work/site" "$work/home/.korvane"
+for page in index status shop; do
+    echo "<html><body>$page</body></html>" >"$work/site/$page.html"
+done
+python3 -m http.server "$port" --bind 127.0.0.1 --directory "$work/site" \
+    >"$work/server.log" 2>&1 &
+server_pid=$!
+for _ in $(seq 50); do
+    if python3 -c "import socket,sys; socket.create_connection(('127.0.0.1', $port), 0.2)" \
+        2>/dev/null; then
+        break
+    fi
+    sleep 0.1
+done
+
+# The store the window opens: the same tables the program creates.
+base="http://127.0.0.1:$port"
+sqlite3 "$work/home/.korvane/monitor.db" <<EOF
+CREATE TABLE websites (id INTEGER PRIMARY KEY AUTOINCREMENT, url TEXT UNIQUE,
+                       enabled INTEGER DEFAULT 1);
+CREATE TABLE settings (id INTEGER PRIMARY KEY, beep_duration INTEGER, beep_frequency INTEGER,
+                       interval_minutes INTEGER, sound_enabled INTEGER, timeout_seconds INTEGER);
+INSERT INTO websites (url, enabled) VALUES
+    ('$base/index.html', 1),
+    ('$base/status.html', 1),
+    ('http://127.0.0.1:$refused_port/api', 1),
+    ('$base/shop.html', 1),
+    ('http://127.0.0.1:$refused_port/staging', 0);
+INSERT INTO settings VALUES (1, 1, 880, 15, 1, 3);
+EOF
+count=$(sqlite3 "$work/home/.korvane/monitor.db" "SELECT count(*) FROM websites")
+if [ "$count" != 5 ]; then
+    echo "screenshot: the store was not seeded; not starting the window" >&2
+    exit 1
+fi
+
+mkdir -p "$(dirname "$out")"
+# Only loopback is ever asked for: no proxy may take the requests elsewhere.
+env -u http_proxy -u https_proxy -u HTTP_PROXY -u HTTPS_PROXY -u ALL_PROXY -u all_proxy \
+    NO_PROXY='*' no_proxy='*' HOME="$work/home" QT_QPA_PLATFORM=xcb \
+    XDG_RUNTIME_DIR="$work" \
+    xvfb-run -a -s "-screen 0 1920x1200x24" bash -c '
+        "$1" >"$2/korvane.log" 2>&1 &
+        pid=$!
+        sleep "$3"
+        status=0
+        import -window Korvane "$4" || status=$?
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+        exit "$status"
+    ' screenshot "$program" "$work" "$settle_seconds" "$out"
+
+echo "screenshot: wrote $out"
