@@ -6,12 +6,9 @@
 #include <QLineEdit>
 #include <QMessageBox>
 
-#if defined(Q_OS_WIN)
-#include <qt_windows.h>
-#include <shellapi.h>
-#elif defined(Q_OS_UNIX)
+#include "storage/folder_opener.h"
+
 #include <QProcess>
-#endif
 
 #include <exception>
 
@@ -82,22 +79,14 @@ void KorvaneGUI::open_database_folder()
     };
 
 #if defined(Q_OS_WIN)
-    const std::wstring target = QDir::toNativeSeparators(folder).toStdWString();
-    const auto result = reinterpret_cast<INT_PTR>(
-        ShellExecuteW(nullptr, L"open", target.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
-    if (result <= 32) {
-        refuse(QStringLiteral("the shell refused to open %1 (error %2)")
-                   .arg(QDir::toNativeSeparators(folder))
-                   .arg(static_cast<qint64>(result)));
+    const QString refusal = korvane::desktop::shell_open_folder(folder);
+    if (!refusal.isEmpty()) {
+        refuse(refusal);
         return;
     }
     status_label->setText(QStringLiteral("Database folder opened"));
 #elif defined(Q_OS_UNIX)
-#if defined(Q_OS_MACOS)
-    const QString program = QStringLiteral("open");
-#else
-    const QString program = QStringLiteral("xdg-open");
-#endif
+    const QString program = korvane::desktop::folder_opener_program();
     // Started directly, never through a shell; the window goes on while the
     // opener runs, and the status follows once it has ended.
     auto *opener = new QProcess(this);

@@ -17,13 +17,7 @@
 #include <limits>
 
 #ifdef Q_OS_WIN
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-
-#include <atomic>
-#include <thread>
+#include "ui/system_beep.h"
 #endif
 
 namespace korvane {
@@ -180,36 +174,17 @@ QAudioFormat playable_format(const QAudioDeviceInfo &device) {
 } // namespace
 #endif
 
-#ifdef Q_OS_WIN
-// The system beep blocks its caller for the whole tone, so it sounds on a
-// thread of its own, in short slices, so that a replacement or the window's
-// closing stops it soon. Each worker first waits for the one it replaced, so
-// two beeps never overlap and the UI thread never waits on a tone.
-struct ToneGenerator::BeepWorker {
-    ~BeepWorker() {
-        if (thread.joinable())
-            thread.join();
-    }
-
-    std::atomic<bool> cancelled{false};
-    std::atomic<bool> done{false};
-    std::thread thread;
-};
-
-namespace {
-constexpr DWORD beep_slice_ms = 200;
-constexpr DWORD beep_min_frequency = 37; // the lowest Beep accepts
-} // namespace
-#endif
 
 ToneGenerator::ToneGenerator(QObject *parent)
-    : QObject(parent) {}
+    : QObject(parent)
+#ifdef Q_OS_WIN
+    , beeper_(std::make_unique<SystemBeep>())
+#endif
+{
+}
 
 ToneGenerator::~ToneGenerator() {
     stop();
-#ifdef Q_OS_WIN
-    beeper_.reset(); // waits for the slice under way, and for any it replaced
-#endif
 }
 
 void ToneGenerator::play(qint64 frequency_hz, qint64 duration_ms) {
@@ -220,26 +195,7 @@ void ToneGenerator::play(qint64 frequency_hz, qint64 duration_ms) {
             return;
 
 #ifdef Q_OS_WIN
-        const DWORD frequency = std::max<DWORD>(
-            beep_min_frequency, DWORD(ToneSamples::clamp_frequency(frequency_hz, 44100)));
-        auto previous = std::move(beeper_);
-        auto worker = std::make_unique<BeepWorker>();
-        BeepWorker *self = worker.get();
-        worker->thread =
-            std::thread([self, previous = std::move(previous), frequency, duration_ms]() mutable {
-                if (previous) {
-                    previous->thread.join();
-                    previous.reset();
-                }
-                qint64 left = duration_ms;
-                while (left > 0 && !self->cancelled.load()) {
-                    const DWORD slice = DWORD(std::min<qint64>(left, beep_slice_ms));
-                    Beep(frequency, slice);
-                    left -= slice;
-                }
-                self->done.store(true);
-            });
-        beeper_ = std::move(worker);
+        beeper_->play(ToneSamples::clamp_frequency(frequency_hz, 44100), duration_ms);
 #else
         const QAudioDeviceInfo device = QAudioDeviceInfo::defaultOutputDevice();
         if (device.isNull()) {
@@ -296,14 +252,13 @@ void ToneGenerator::play(qint64 frequency_hz, qint64 duration_ms) {
 void ToneGenerator::stop() {
     release_output(false);
 #ifdef Q_OS_WIN
-    if (beeper_)
-        beeper_->cancelled.store(true);
+    beeper_->stop();
 #endif
 }
 
 bool ToneGenerator::is_playing() const {
 #ifdef Q_OS_WIN
-    return beeper_ && !beeper_->cancelled.load() && !beeper_->done.load();
+    return beeper_->is_playing();
 #else
     return !output_.isNull();
 #endif

@@ -10,6 +10,8 @@ class QIODevice;
 
 namespace korvane {
 
+class SystemBeep;
+
 // The sine tone, made sample by sample as it is played: nothing of the whole
 // length is ever held, so any duration costs the same memory.
 class ToneSamples {
@@ -67,8 +69,7 @@ private:
     QPointer<QAudioOutput> output_;
     QPointer<QIODevice> source_;
 #ifdef Q_OS_WIN
-    struct BeepWorker;
-    std::unique_ptr<BeepWorker> beeper_;
+    std::unique_ptr<SystemBeep> beeper_;
 #endif
 };
 
