@@ -26,7 +26,7 @@ constexpr int max_redirects = 30;
 // The status decides as soon as the final head is in. A short body is still
 // read to its end so the next request to the same host can reuse the
 // connection; anything longer or slower is dropped, never stored.
-constexpr curl_off_t body_keep_bytes = 64 * 1024;
+constexpr curl_off_t body_keep_bytes = curl_off_t{64} * 1024;
 constexpr auto body_keep_time = std::chrono::milliseconds(1000);
 
 // The URL as given is parsed like libcurl parses it, except that a missing

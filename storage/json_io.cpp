@@ -310,7 +310,7 @@ std::string export_text(const Snapshot &snapshot, const char *newline)
 
     // ensure_ascii writes \u with lower-case digits and surrogate pairs; a
     // string cannot hold a raw line break, so every '\n' is layout.
-    const std::string text = root.dump(4, ' ', true, ordered_json::error_handler_t::replace);
+    std::string text = root.dump(4, ' ', true, ordered_json::error_handler_t::replace);
     const std::string line_break(newline);
     if (line_break == "\n")
         return text;

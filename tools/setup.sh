@@ -14,6 +14,8 @@ packages=(
     openssl sqlite3 xvfb xauth python3
     # packaging checks: validators, .deb tools
     desktop-file-utils appstream dpkg-dev lintian imagemagick
+    # formatter and static checks, fuzzing with libFuzzer
+    clang clang-format clang-tidy libclang-rt-14-dev
 )
 
 missing=()

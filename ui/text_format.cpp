@@ -6,7 +6,7 @@ namespace korvane::text {
 
 QString normalise_url(const QString &typed)
 {
-    const QString url = typed.trimmed();
+    QString url = typed.trimmed();
     if (url.isEmpty())
         return {};
     if (url.startsWith(QLatin1String("http://")) || url.startsWith(QLatin1String("https://")))
