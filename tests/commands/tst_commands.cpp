@@ -237,18 +237,29 @@ private:
         QWidget *modal = QApplication::activeModalWidget();
         if (!modal || !modal->isVisible() || handled_.contains(modal))
             return;
-        handled_.append(modal);
         if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
-            file_dialog_titles.append(dialog->windowTitle());
-            file_dialog_filters.append(dialog->nameFilters().join(QLatin1Char(';')));
+            // The dialog fills its file list in the background and may not
+            // take the answer yet; it is answered again until it has closed.
+            if (!seen_file_dialogs_.contains(dialog)) {
+                seen_file_dialogs_.append(dialog);
+                file_dialog_titles.append(dialog->windowTitle());
+                file_dialog_filters.append(dialog->nameFilters().join(QLatin1Char(';')));
+            }
             if (file.isEmpty()) {
                 dialog->reject();
             } else {
-                dialog->selectFile(file);
+                // As a user would: the whole path typed into the name field.
+                // (selectFile alone is not always taken: the dialog may still
+                // be reading the folder.)
+                if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                    name->setText(file);
+                else
+                    dialog->selectFile(file);
                 static_cast<QDialog *>(dialog)->accept(); // as the Save or Open button does
             }
             return;
         }
+        handled_.append(modal);
         auto *box = qobject_cast<QMessageBox *>(modal);
         if (!box)
             return;
@@ -268,6 +279,7 @@ private:
     }
 
     QList<QPointer<QWidget>> handled_;
+    QList<QPointer<QFileDialog>> seen_file_dialogs_;
 };
 
 // What a failed command must leave alone.

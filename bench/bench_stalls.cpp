@@ -1,0 +1,418 @@
+// The stall probe: the longest gap between ticks of a 10 ms timer on the UI
+// thread while the window goes through the events that could block it. Each
+// event gets a window of its own on a freshly seeded store.
+
+#include "app/korvane_gui.h"
+#include "bench/bench_common.h"
+#include "bench/loopback_server.h"
+#include "bench/window_support.h"
+#include "monitor/korvane_thread.h"
+#include "storage/json_io.h"
+#include "ui/tone.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QAudioDeviceInfo>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <curl/curl.h>
+
+#include <functional>
+#include <memory>
+
+namespace bench = korvane::bench;
+namespace store = korvane::store;
+
+namespace {
+
+// Ticks every 10 ms and keeps the longest gap between two ticks, overall
+// and since the last mark.
+class GapProbe : public QObject {
+public:
+    GapProbe()
+    {
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setInterval(10);
+        connect(&timer_, &QTimer::timeout, this, [this] { tick(); });
+    }
+    void start()
+    {
+        last_ = bench::Clock::now();
+        longest_ = 0;
+        longest_since_mark_ = 0;
+        timer_.start();
+    }
+    void stop()
+    {
+        tick();
+        timer_.stop();
+    }
+    void mark() { longest_since_mark_ = 0; }
+    double longest() const { return longest_; }
+    double longest_since_mark() const { return longest_since_mark_; }
+
+private:
+    void tick()
+    {
+        const double gap = bench::ms_since(last_);
+        last_ = bench::Clock::now();
+        longest_ = std::max(longest_, gap);
+        longest_since_mark_ = std::max(longest_since_mark_, gap);
+    }
+
+    QTimer timer_;
+    bench::Clock::time_point last_;
+    double longest_ = 0;
+    double longest_since_mark_ = 0;
+};
+
+// Answers the dialogs the commands open, as the user would: a file dialog
+// with `file`, a question with Yes.
+class DialogDriver : public QObject {
+public:
+    explicit DialogDriver(QString file, std::function<void()> on_answer)
+        : file_(std::move(file))
+        , on_answer_(std::move(on_answer))
+    {
+        connect(&timer_, &QTimer::timeout, this, [this] { poll(); });
+        timer_.start(10);
+    }
+
+private:
+    void poll()
+    {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible() || handled_.contains(modal))
+            return;
+        handled_.append(modal);
+        if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
+            // The whole path typed into the name field, as a user would:
+            // selectFile alone is not always taken while the folder is read.
+            if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                name->setText(file_);
+            else
+                dialog->selectFile(file_);
+            on_answer_();
+            static_cast<QDialog *>(dialog)->accept();
+        } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            QAbstractButton *button = box->button(QMessageBox::Yes);
+            if (!button)
+                button = box->button(QMessageBox::Ok);
+            on_answer_();
+            if (button)
+                button->click();
+            else
+                box->close();
+        }
+    }
+
+    QString file_;
+    std::function<void()> on_answer_;
+    QTimer timer_;
+    QList<QPointer<QWidget>> handled_;
+};
+
+struct Outcome {
+    double idle_gap = 0;   // the longest gap over the same time before the event
+    double longest = 0;    // during the event
+    double after_mark = 0; // from the dialog's answer on, where there is one
+    double took_ms = 0;    // until the event's end was seen
+    bool ended = false;
+    std::string error;
+};
+
+// Runs the event loop until `done` or `limit_ms`, then `tail_ms` more.
+bool run_until(const std::function<bool()> &done, int limit_ms, int tail_ms, double &took_ms)
+{
+    const auto start = bench::Clock::now();
+    bool ended = false;
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (!ended && done()) {
+            ended = true;
+            took_ms = bench::ms_since(start);
+        }
+        if ((ended && bench::ms_since(start) >= took_ms + tail_ms) ||
+            bench::ms_since(start) > limit_ms)
+            loop.quit();
+    });
+    check.start(5);
+    loop.exec();
+    return ended;
+}
+
+void run_idle(int ms)
+{
+    double unused = 0;
+    run_until([] { return false; }, ms, 0, unused);
+}
+
+Outcome probe(const std::function<void()> &trigger, const std::function<bool()> &done, int limit_ms,
+              int tail_ms, GapProbe &gaps)
+{
+    Outcome outcome;
+    gaps.start();
+    run_idle(500);
+    gaps.stop();
+    outcome.idle_gap = gaps.longest();
+
+    gaps.start();
+    QTimer::singleShot(0, trigger);
+    outcome.ended = run_until(done, limit_ms, tail_ms, outcome.took_ms);
+    gaps.stop();
+    outcome.longest = gaps.longest();
+    outcome.after_mark = gaps.longest_since_mark();
+    if (!outcome.ended)
+        outcome.error = "did not end within " + std::to_string(limit_ms / 1000) + " s";
+    return outcome;
+}
+
+bool wait_for(const std::function<bool()> &condition, int limit_ms)
+{
+    double unused = 0;
+    return run_until(condition, limit_ms, 0, unused);
+}
+
+// The window on a seeded store, with its first result handled before it is
+// shown when `first_result` (so that a long rebuild of the rows is setup,
+// not part of an event), and shown.
+std::unique_ptr<KorvaneGUI> open_window(const QString &home, const QStringList &sites,
+                                        const store::Settings &settings, bool first_result,
+                                        std::string &error)
+{
+    bench::seed_store(home, sites, settings);
+    bench::use_home(home);
+    std::unique_ptr<KorvaneGUI> gui;
+    try {
+        gui = std::make_unique<KorvaneGUI>();
+    } catch (const std::exception &failure) {
+        error = std::string("the window did not open: ") + failure.what();
+        return nullptr;
+    }
+    if (first_result &&
+        !wait_for([&] { return gui->unavailable_sites.size() == sites.size(); }, 20000)) {
+        error = "the first result did not arrive";
+        return nullptr;
+    }
+    gui->show();
+    wait_for([] { return false; }, 200);
+    return gui;
+}
+
+void print(const std::string &measure, const Outcome &outcome, const std::string &note)
+{
+    bench::Row row;
+    row.measure = "Stall probe: " + measure;
+    row.error = outcome.error;
+    row.value = outcome.longest;
+    row.ours = bench::format_ms(outcome.longest) + " longest gap";
+    row.baseline = bench::format_ms(outcome.idle_gap) + " at rest";
+    row.ratio = outcome.longest / outcome.idle_gap;
+    row.goal = bench::Goal::value_below(100, "< 100 ms");
+    row.note = note;
+    bench::print_row(row);
+}
+
+std::string seconds_text(double ms)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f s", ms / 1000);
+    return text;
+}
+
+// The worker is in a request that never answers (cut after 2 s) when the
+// restart comes; the probe runs until the new worker's request arrives.
+void restart_during_hang(const QString &root, GapProbe &gaps)
+{
+    const QTemporaryDir home(root + QStringLiteral("/restart-XXXXXX"));
+    bench::LoopbackServer server;
+    const QStringList sites{QString::fromStdString(server.url("127.0.0.1", "/r/hang"))};
+    std::string error;
+    auto gui = open_window(home.path(), sites, bench::quiet_settings(2), false, error);
+    Outcome outcome;
+    if (gui && !wait_for([&] { return server.hang_requests() >= 1; }, 5000))
+        error = "the worker's request did not arrive";
+    if (gui && error.empty())
+        outcome = probe([&] { gui->restart_monitoring(); },
+                        [&] { return server.hang_requests() >= 2; }, 10000, 200, gaps);
+    outcome.error = error.empty() ? outcome.error : error;
+    print("restart while the worker hangs in a request", outcome,
+          "new worker after " + seconds_text(outcome.took_ms) + " (request timeout 2 s)");
+    server.set_hanging(false);
+}
+
+// Closing while the sweep hangs: the window must stay responsive until the
+// worker has ended and the window has closed.
+void close_during_hang(const QString &root, GapProbe &gaps)
+{
+    const QTemporaryDir home(root + QStringLiteral("/close-XXXXXX"));
+    bench::LoopbackServer server;
+    const QStringList sites{QString::fromStdString(server.url("127.0.0.1", "/c/hang"))};
+    std::string error;
+    auto gui = open_window(home.path(), sites, bench::quiet_settings(2), false, error);
+    Outcome outcome;
+    if (gui && !wait_for([&] { return server.hang_requests() >= 1; }, 5000))
+        error = "the worker's request did not arrive";
+    if (gui && error.empty())
+        outcome = probe([&] { gui->close(); }, [&] { return !gui->isVisible(); }, 10000, 200, gaps);
+    outcome.error = error.empty() ? outcome.error : error;
+    print("closing while a sweep hangs", outcome,
+          "closed after " + seconds_text(outcome.took_ms) + " (request timeout 2 s)");
+    server.set_hanging(false);
+}
+
+void ten_second_tone(const QString &root, GapProbe &gaps)
+{
+    const QTemporaryDir home(root + QStringLiteral("/tone-XXXXXX"));
+    store::Settings settings = bench::quiet_settings(0);
+    settings.sound_enabled = true;
+    settings.beep_duration = 10;
+    std::string error;
+    auto gui =
+        open_window(home.path(), bench::numbered_urls(QStringLiteral("http://127.0.0.1:9/t"), 6),
+                    settings, true, error);
+    Outcome outcome;
+    bool played = false;
+    if (gui) {
+        const auto start = bench::Clock::now();
+        outcome = probe(
+            [&] {
+                gui->play_alert_sound();
+                played = gui->tone && gui->tone->is_playing();
+            },
+            [&] { return bench::ms_since(start) > 10500; }, 15000, 0, gaps);
+    }
+    outcome.error = error.empty() ? outcome.error : error;
+    const bool device = !QAudioDeviceInfo::defaultOutputDevice().isNull();
+    print("a 10 s tone", outcome,
+          played ? "played on the audio device"
+                 : (device ? "the tone did not start on the audio device"
+                           : "no audio device here: the desktop beep stood in"));
+}
+
+// An import of 1,000 sites through the file dialog. Its sites hang, so the
+// new worker's first sweep cannot bring a result into the measurement.
+void import_thousand(const QString &root, GapProbe &gaps)
+{
+    const QTemporaryDir home(root + QStringLiteral("/import-XXXXXX"));
+    bench::LoopbackServer server;
+    const QString file = home.path() + QStringLiteral("/import.json");
+    {
+        korvane::json_io::Snapshot snapshot;
+        for (int i = 0; i < 1000; ++i)
+            snapshot.websites.push_back({QString::fromStdString(server.url(
+                                             "127.0.0.1", "/m" + std::to_string(i) + "/hang")),
+                                         true});
+        snapshot.settings = bench::quiet_settings(10);
+        QFile out(file);
+        const std::string text = korvane::json_io::export_text(snapshot);
+        if (!out.open(QIODevice::WriteOnly) ||
+            out.write(text.data(), qint64(text.size())) != qint64(text.size()))
+            return;
+    }
+    std::string error;
+    auto gui =
+        open_window(home.path(), bench::numbered_urls(QStringLiteral("http://127.0.0.1:9/i"), 6),
+                    bench::quiet_settings(0), true, error);
+    Outcome outcome;
+    double work_ms = -1;
+    if (gui) {
+        bench::Clock::time_point answered;
+        DialogDriver driver(file, [&] {
+            gaps.mark();
+            answered = bench::Clock::now();
+        });
+        outcome = probe(
+            [&] {
+                gui->import_database();
+                work_ms = bench::ms_since(answered);
+            },
+            [&] {
+                return gui->websites.size() == 1000 && server.hang_requests() >= 1 &&
+                       !QApplication::activeModalWidget();
+            },
+            60000, 300, gaps);
+        if (outcome.ended &&
+            gui->status_label->text() != QLatin1String("Database imported successfully"))
+            outcome.error = "the import failed: " + gui->status_label->text().toStdString();
+    }
+    outcome.error = error.empty() ? outcome.error : error;
+    print("an import of 1,000 sites", outcome,
+          "import_database after the dialog's answer: " + bench::format_ms(work_ms));
+    server.set_hanging(false);
+}
+
+// A reset from 1,000 sites, the question answered Yes, until the defaults'
+// first result (with its tone) has been handled.
+void reset_from_thousand(const QString &root, GapProbe &gaps)
+{
+    const QTemporaryDir home(root + QStringLiteral("/reset-XXXXXX"));
+    std::string error;
+    auto gui =
+        open_window(home.path(), bench::numbered_urls(QStringLiteral("http://127.0.0.1:9/r"), 1000),
+                    bench::quiet_settings(0), true, error);
+    Outcome outcome;
+    double work_ms = -1;
+    if (gui) {
+        bench::Clock::time_point answered;
+        DialogDriver driver(QString(), [&] {
+            gaps.mark();
+            answered = bench::Clock::now();
+        });
+        const QStringList defaults = gui->default_websites;
+        outcome = probe(
+            [&] {
+                gui->reset_database();
+                work_ms = bench::ms_since(answered);
+            },
+            [&] {
+                return gui->websites == defaults &&
+                       gui->unavailable_sites.size() == defaults.size() &&
+                       !QApplication::activeModalWidget();
+            },
+            30000, 300, gaps);
+    }
+    outcome.error = error.empty() ? outcome.error : error;
+    print("a reset (from 1,000 sites)", outcome,
+          "reset_database after the answer: " + bench::format_ms(work_ms) +
+              (outcome.idle_gap >= 100
+                   ? "; at rest (1,000 failing rows, the list flasher running) the window "
+                     "already stalls " +
+                         bench::format_ms(outcome.idle_gap)
+                   : std::string()));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    bench::prepare_process();
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QTemporaryDir root;
+    if (!root.isValid())
+        return 1;
+    bench::use_home(root.path());
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    {
+        QApplication app(argc, argv);
+        app.setAttribute(Qt::AA_Use96Dpi, true);
+        app.setQuitOnLastWindowClosed(false);
+        GapProbe gaps;
+        restart_during_hang(root.path(), gaps);
+        close_during_hang(root.path(), gaps);
+        ten_second_tone(root.path(), gaps);
+        import_thousand(root.path(), gaps);
+        reset_from_thousand(root.path(), gaps);
+    }
+    curl_global_cleanup();
+    return 0;
+}

@@ -1,0 +1,384 @@
+// The window with 6, 100 and 1,000 sites: the handling of one result, one
+// tick of the list flasher, and start-up to the first painted frame, each
+// beside the same work done on a bare window with the same widgets.
+
+#include "app/korvane_gui.h"
+#include "bench/bare_window.h"
+#include "bench/bench_common.h"
+#include "bench/loopback_server.h"
+#include "bench/summary_reporter.h"
+#include "bench/window_support.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+
+#include <memory>
+
+namespace bench = korvane::bench;
+
+namespace {
+
+// A URL of a port where nothing listens; with a timeout of zero the sweep
+// makes no request at all and reports every site unavailable at once.
+QStringList quiet_sites(int count)
+{
+    return bench::numbered_urls(QStringLiteral("http://127.0.0.1:9/site-"), count);
+}
+
+// The window on a freshly seeded store, shown, painted, with its first
+// result handled and its repeating timers held, so only the benchmark
+// drives it from here on.
+std::unique_ptr<KorvaneGUI> open_window(const QString &home, const QStringList &sites,
+                                        bench::PaintWatch &watch, std::string &error)
+{
+    bench::seed_store(home, sites, bench::quiet_settings(0));
+    bench::use_home(home);
+    std::unique_ptr<KorvaneGUI> gui;
+    try {
+        gui = std::make_unique<KorvaneGUI>();
+    } catch (const std::exception &failure) {
+        error = std::string("the window did not open: ") + failure.what();
+        return nullptr;
+    }
+    watch.watch(gui.get());
+    gui->show();
+    const auto start = bench::Clock::now();
+    while (gui->unavailable_sites.size() != sites.size() || watch.paints() == 0) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (bench::ms_since(start) > 20000) {
+            error = "the window's first result did not arrive";
+            return nullptr;
+        }
+    }
+    gui->list_flash_timer->stop();
+    gui->countdown_timer->stop();
+    gui->alert_flash_timer->stop();
+    bench::settle_until_painted(watch, watch.paints());
+    return gui;
+}
+
+std::unique_ptr<bench::BareWindow> open_bare(const QStringList &sites, bench::PaintWatch &watch)
+{
+    auto bare = std::make_unique<bench::BareWindow>(sites);
+    watch.watch(bare.get());
+    bare->show();
+    bench::settle_until_painted(watch, 0);
+    return bare;
+}
+
+struct Pairs {
+    std::vector<double> ours;
+    std::vector<double> base;
+    std::vector<double> ratios;
+    // Our figure split: the handler's own call, and the events it left
+    // (layout, item layout, repaint) until the frame was painted.
+    std::vector<double> call;
+    int unpainted = 0;
+
+    void add(double ours_ms, double base_ms, double call_ms)
+    {
+        ours.push_back(ours_ms);
+        base.push_back(base_ms);
+        ratios.push_back(ours_ms / base_ms);
+        call.push_back(call_ms);
+    }
+    void report(benchmark::State &state) const
+    {
+        state.counters["ours_ms"] = bench::median(ours);
+        state.counters["base_ms"] = bench::median(base);
+        state.counters["ratio"] = bench::median(ratios);
+        state.counters["call_ms"] = bench::median(call);
+        state.counters["unpainted"] = unpainted;
+    }
+};
+
+// One result, half the sites failing, through update_status until painted;
+// against the bare window rebuilding the same rows the plain way.
+void window_result(benchmark::State &state, int count, const QString &root)
+{
+    const QTemporaryDir home(root + QStringLiteral("/result-XXXXXX"));
+    const QStringList sites = quiet_sites(count);
+    bench::PaintWatch gui_watch;
+    bench::PaintWatch bare_watch;
+    std::string error;
+    auto gui = open_window(home.path(), sites, gui_watch, error);
+    if (!gui) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    auto bare = open_bare(sites, bare_watch);
+
+    // Two results that differ in every site (odd ones failing, then even
+    // ones), taken in turn: each result changes every row.
+    QStringList available[2];
+    QStringList unavailable[2];
+    for (int i = 0; i < sites.size(); ++i) {
+        (i % 2 ? unavailable[0] : available[0]).append(sites.at(i));
+        (i % 2 ? available[1] : unavailable[1]).append(sites.at(i));
+    }
+    const QSet<QString> available_set[2] = {
+        QSet<QString>(available[0].begin(), available[0].end()),
+        QSet<QString>(available[1].begin(), available[1].end())};
+
+    Pairs pairs;
+    int turn = 0;
+    for (auto _ : state) {
+        turn = 1 - turn;
+        int before = gui_watch.paints();
+        auto start = bench::Clock::now();
+        gui->update_status(available[turn], unavailable[turn]);
+        const double call_ms = bench::ms_since(start);
+        if (!bench::settle_until_painted(gui_watch, before))
+            ++pairs.unpainted;
+        const double ours_ms = bench::ms_since(start);
+        gui->alert_flash_timer->stop();
+
+        before = bare_watch.paints();
+        start = bench::Clock::now();
+        bare->rebuild_rows(available_set[turn]);
+        bench::settle_until_painted(bare_watch, before);
+        const double base_ms = bench::ms_since(start);
+
+        state.SetIterationTime(ours_ms / 1000);
+        pairs.add(ours_ms, base_ms, call_ms);
+    }
+    pairs.report(state);
+}
+
+// One list flasher tick with every site failing, until painted; against the
+// bare window setting the phase's style sheet on every failing label.
+void window_tick(benchmark::State &state, int count, const QString &root)
+{
+    const QTemporaryDir home(root + QStringLiteral("/tick-XXXXXX"));
+    const QStringList sites = quiet_sites(count);
+    bench::PaintWatch gui_watch;
+    bench::PaintWatch bare_watch;
+    std::string error;
+    auto gui = open_window(home.path(), sites, gui_watch, error);
+    if (!gui) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    auto bare = open_bare(sites, bare_watch);
+    gui->update_status({}, sites);
+    gui->alert_flash_timer->stop();
+    bench::settle_until_painted(gui_watch, gui_watch.paints());
+    const QSet<QString> failing(sites.begin(), sites.end());
+
+    Pairs pairs;
+    bool red = false;
+    for (auto _ : state) {
+        int before = gui_watch.paints();
+        auto start = bench::Clock::now();
+        gui->toggle_list_flash();
+        const double call_ms = bench::ms_since(start);
+        if (!bench::settle_until_painted(gui_watch, before))
+            ++pairs.unpainted;
+        const double ours_ms = bench::ms_since(start);
+
+        red = !red;
+        before = bare_watch.paints();
+        start = bench::Clock::now();
+        bare->restyle_failing(failing, red);
+        bench::settle_until_painted(bare_watch, before);
+        const double base_ms = bench::ms_since(start);
+
+        state.SetIterationTime(ours_ms / 1000);
+        pairs.add(ours_ms, base_ms, call_ms);
+    }
+    pairs.report(state);
+}
+
+// From the constructor to the first painted frame, against the bare window.
+// The sites hang on a loopback server while a window starts, so its first
+// sweep cannot deliver a result into the measurement; they are let go
+// before the window is closed, so its worker ends at once.
+void window_startup(benchmark::State &state, int count, const QString &root)
+{
+    const QTemporaryDir home(root + QStringLiteral("/startup-XXXXXX"));
+    bench::LoopbackServer server;
+    const QStringList sites = bench::numbered_urls(
+        QString::fromStdString(server.url("127.0.0.1", "/h")), count, QStringLiteral("/hang"));
+    bench::seed_store(home.path(), sites, bench::quiet_settings(10));
+    bench::use_home(home.path());
+    bench::PaintWatch watch;
+
+    Pairs pairs;
+    for (auto _ : state) {
+        server.set_hanging(true);
+        auto start = bench::Clock::now();
+        std::unique_ptr<KorvaneGUI> gui;
+        try {
+            gui = std::make_unique<KorvaneGUI>();
+        } catch (const std::exception &failure) {
+            state.SkipWithError(failure.what());
+            return;
+        }
+        const double constructed_ms = bench::ms_since(start);
+        watch.watch(gui.get());
+        gui->show();
+        if (!bench::settle_until_painted(watch, 0))
+            ++pairs.unpainted;
+        const double ours_ms = bench::ms_since(start);
+        const double call_ms = constructed_ms;
+        server.set_hanging(false);
+        gui.reset();
+
+        start = bench::Clock::now();
+        auto bare = std::make_unique<bench::BareWindow>(sites);
+        watch.watch(bare.get());
+        bare->show();
+        bench::settle_until_painted(watch, 0);
+        const double base_ms = bench::ms_since(start);
+        bare.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        state.SetIterationTime(ours_ms / 1000);
+        pairs.add(ours_ms, base_ms, call_ms);
+    }
+    pairs.report(state);
+}
+
+// Whether the bare window really holds the window's widgets.
+QString census_check(const QString &root)
+{
+    const QTemporaryDir home(root + QStringLiteral("/census-XXXXXX"));
+    const QStringList sites = quiet_sites(6);
+    bench::PaintWatch watch;
+    std::string error;
+    auto gui = open_window(home.path(), sites, watch, error);
+    if (!gui)
+        return QString::fromStdString(error);
+    // Both shown: some widgets (the menu bar's overflow menu) come with the
+    // first layout.
+    bench::PaintWatch bare_watch;
+    const auto bare = open_bare(sites, bare_watch);
+    const QString difference =
+        bench::census_difference(bench::widget_census(gui.get()), bench::widget_census(bare.get()));
+    return difference.isEmpty() ? QString() : QStringLiteral("widgets differ: ") + difference;
+}
+
+struct Goals {
+    bench::Goal result;
+    bench::Goal tick;
+    bench::Goal startup;
+};
+
+Goals goals_for(int count)
+{
+    if (count == 1000)
+        return {bench::Goal::value_at_most(300, "<= 300 ms"),
+                bench::Goal::value_at_most(20, "<= 20 ms"),
+                bench::Goal::ratio_at_most(1.2, "<= 1.2x bare window")};
+    if (count == 100)
+        return {bench::Goal::value_at_most(30, "<= 30 ms"),
+                bench::Goal::value_at_most(3, "<= 3 ms"), bench::Goal::info()};
+    return {bench::Goal::info(), bench::Goal::info(), bench::Goal::info()};
+}
+
+std::string sites_text(int count)
+{
+    return count == 1000 ? "1,000" : std::to_string(count);
+}
+
+void print_rows(const bench::SummaryReporter &reporter, const QString &census)
+{
+    for (const int count : {6, 100, 1000}) {
+        const Goals goals = goals_for(count);
+        const auto row = [&](const std::string &name, const std::string &measure,
+                             const bench::Goal &goal, const std::string &base_what,
+                             const std::string &call_what, const std::string &rest_what) {
+            const auto result = reporter.result(name + "/" + std::to_string(count));
+            if (!result.found)
+                return;
+            bench::Row out;
+            out.measure = "Window, " + sites_text(count) + " sites: " + measure;
+            out.error = result.error;
+            out.value = result["ours_ms"];
+            out.ours = bench::format_ms(out.value);
+            out.baseline = bench::format_ms(result["base_ms"]) + " " + base_what;
+            out.ratio = result["ratio"];
+            out.goal = goal;
+            out.note = call_what + " " + bench::format_ms(result["call_ms"]) + ", " + rest_what +
+                       " " + bench::format_ms(result["ours_ms"] - result["call_ms"]);
+            if (result["unpainted"] > 0)
+                out.note +=
+                    "; " + std::to_string(int(result["unpainted"])) + " iterations painted nothing";
+            if (name == "window/startup" && !census.isEmpty())
+                out.note += (out.note.empty() ? "" : "; ") + census.toStdString();
+            bench::print_row(out);
+        };
+        row("window/result", "one result handled (rows rebuilt, laid out, painted)", goals.result,
+            "plain rebuild", "update_status", "then events and paint");
+        row("window/tick", "one list flasher tick, all failing (incl. paint)", goals.tick,
+            "style sheet per label", "toggle_list_flash", "then events and paint");
+        row("window/startup", "start-up to first painted frame", goals.startup, "bare window",
+            "constructor", "then show and paint");
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    bench::prepare_process();
+    benchmark::Initialize(&argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QTemporaryDir root;
+    if (!root.isValid())
+        return 1;
+    // Nothing may touch a real store, before or after a benchmark sets its own.
+    bench::use_home(root.path());
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    int code = 0;
+    {
+        QApplication app(argc, argv);
+        app.setAttribute(Qt::AA_Use96Dpi, true);
+        app.setQuitOnLastWindowClosed(false);
+        const QString base = root.path();
+
+        const struct {
+            int count;
+            int result_iterations;
+            int tick_iterations;
+            int startup_iterations;
+        } plans[] = {{6, 30, 50, 10}, {100, 15, 30, 6}, {1000, 3, 10, 4}};
+        for (const auto &plan : plans) {
+            const int count = plan.count;
+            const std::string suffix = "/" + std::to_string(count);
+            benchmark::RegisterBenchmark(
+                ("window/result" + suffix).c_str(),
+                [count, base](benchmark::State &state) { window_result(state, count, base); })
+                ->UseManualTime()
+                ->Iterations(plan.result_iterations)
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(
+                ("window/tick" + suffix).c_str(),
+                [count, base](benchmark::State &state) { window_tick(state, count, base); })
+                ->UseManualTime()
+                ->Iterations(plan.tick_iterations)
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(
+                ("window/startup" + suffix).c_str(),
+                [count, base](benchmark::State &state) { window_startup(state, count, base); })
+                ->UseManualTime()
+                ->Iterations(plan.startup_iterations)
+                ->Unit(benchmark::kMillisecond);
+        }
+
+        const QString census = census_check(base);
+        bench::SummaryReporter reporter;
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+        print_rows(reporter, census);
+        benchmark::Shutdown();
+    }
+    curl_global_cleanup();
+    return code;
+}

@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# Builds Korvane in Release (in build-release/), runs every benchmark on
+# loopback and prints one table: measure, our figure, the baseline from the
+# same run, the ratio, the goal, and whether it was met.
+#
+#   tools/bench.sh            build, run, print the table
+#   tools/bench.sh --record   the same, and put the table into docs/benchmarks.md
+#   tools/bench.sh --quick    a short idle measure (10 s instead of 30 s), to try the script
+#
+# The run takes a few minutes. Every request goes to servers the benchmarks
+# start themselves on 127.0.0.0/8.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="${KORVANE_BENCH_BUILD_DIR:-$root/build-release}"
+
+record=0
+idle_args=()
+for arg in "$@"; do
+    case "$arg" in
+        --record) record=1 ;;
+        --quick) idle_args=(--seconds=10) ;;
+        *) echo "usage: $0 [--record] [--quick]" >&2; exit 2 ;;
+    esac
+done
+
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKORVANE_BUILD_BENCHMARKS=ON \
+    -DKORVANE_BUILD_TESTS=OFF >/dev/null
+targets=(korvane_bench_network korvane_bench_window korvane_bench_idle korvane_bench_stalls)
+cmake --build "$build" -j "$(nproc)" --target "${targets[@]}" >/dev/null
+for target in "${targets[@]}"; do
+    if [ ! -x "$build/bench/$target" ]; then
+        echo "$target was not built (is Google Benchmark installed? tools/setup.sh)" >&2
+        exit 1
+    fi
+done
+
+# Headless, and no proxy may take a loopback request elsewhere.
+export QT_QPA_PLATFORM=offscreen
+unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY all_proxy ALL_PROXY
+export NO_PROXY='*' no_proxy='*'
+
+out=$(mktemp -d "${TMPDIR:-/tmp}/korvane-bench.XXXXXX")
+failed=0
+run() {
+    local name=$1
+    shift
+    echo "running $name ..." >&2
+    if ! "$@" >"$out/$name.txt" 2>"$out/$name.err"; then
+        echo "$name failed; see $out/$name.err" >&2
+        failed=1
+    fi
+}
+run network "$build/bench/korvane_bench_network" --benchmark_color=false
+run window "$build/bench/korvane_bench_window" --benchmark_color=false
+run idle "$build/bench/korvane_bench_idle" "${idle_args[@]}"
+run stalls "$build/bench/korvane_bench_stalls"
+
+cat "$out"/network.txt "$out"/window.txt "$out"/idle.txt "$out"/stalls.txt |
+    grep '^@row' >"$out/rows.tsv" || true
+
+cpu=$(grep -m1 'model name' /proc/cpuinfo 2>/dev/null | cut -d: -f2- | sed 's/^ *//' || true)
+header="$(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores${cpu:+ ($cpu)}, $(uname -sr), Qt offscreen platform"
+table=$(
+    printf '| Measure | Ours | Baseline | Ratio | Goal | Result | Note |\n'
+    printf '|---|---|---|---|---|---|---|\n'
+    awk -F'\t' '{
+        result = ($7 == "MISSED" || $7 == "ERROR") ? "**" $7 "**" : $7
+        printf "| %s | %s | %s | %s | %s | %s | %s |\n", $2, $3, $4, $5, $6, result, $8
+    }' "$out/rows.tsv"
+)
+
+echo
+echo "Korvane benchmarks: $header"
+echo
+echo "$table"
+echo
+met=$(awk -F'\t' '$7 == "met"' "$out/rows.tsv" | wc -l)
+missed=$(awk -F'\t' '$7 == "MISSED"' "$out/rows.tsv" | wc -l)
+errors=$(awk -F'\t' '$7 == "ERROR"' "$out/rows.tsv" | wc -l)
+echo "goals met: $met, missed: $missed, errors: $errors; raw output in $out"
+
+if [ "$record" -eq 1 ]; then
+    doc="$root/docs/benchmarks.md"
+    if ! grep -q '<!-- table begins -->' "$doc" 2>/dev/null; then
+        echo "$doc has no table markers; not recorded" >&2
+        exit 1
+    fi
+    # Only the part between the markers is replaced; the text around it stays.
+    printf '%s\n' "$table" >"$out/table.md"
+    awk -v header="$header" -v table_file="$out/table.md" '
+        /<!-- table begins -->/ {
+            print
+            print ""
+            print "Latest run: " header "."
+            print ""
+            while ((getline line < table_file) > 0) print line
+            print ""
+            skipping = 1
+            next
+        }
+        /<!-- table ends -->/ { skipping = 0 }
+        !skipping { print }
+    ' "$doc" >"$out/benchmarks.md"
+    cp "$out/benchmarks.md" "$doc"
+    echo "recorded in $doc"
+fi
+
+[ "$failed" -eq 0 ] && [ "$errors" -eq 0 ]
