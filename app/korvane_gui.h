@@ -82,6 +82,9 @@ public:
     void apply_settings();
     void update_countdown();
     void update_countdown_display();
+    // On the link labels (site labels, footer): one keyboard stop each, the
+    // link taken on arrival so Enter opens it, and Tab and Shift+Tab leave.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
     // --- fields, in the order they are first set
     QStringList default_websites;

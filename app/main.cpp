@@ -21,6 +21,10 @@ bool has_display()
 
 int run(int argc, char *argv[])
 {
+    // Scale with the screen's density instead of drawing a tiny window on a
+    // high-DPI display; both must be set before the application object.
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     QApplication app(argc, argv);
     QIcon icon;
     for (int size : {16, 32, 48, 64, 128, 256})

@@ -2,18 +2,35 @@
 # Renders the real window into docs/screenshot.png.
 #
 #   tools/screenshot.sh [BUILD_DIR]
+#   QT_SCALE_FACTOR=2 tools/screenshot.sh [BUILD_DIR]   -> docs/screenshot-scale2.png
 #
-# Without BUILD_DIR the program is built in build/. The window runs under a
-# virtual X display on a temporary HOME whose store holds only loopback sites:
-# three served by a small local HTTP server started here, one on a port where
-# nothing listens (so one site fails) and one disabled. The built-in outside
-# defaults are never requested. Needs: xvfb (xvfb-run), imagemagick (import),
+# Without BUILD_DIR the program is built in build/. With QT_SCALE_FACTOR the
+# window is drawn at that scale on a virtual screen as many times larger.
+# KORVANE_SCREENSHOT_OUT names another picture file; other Qt variables, such
+# as QT_FONT_DPI for large fonts, reach the program as they are.
+#
+# The window runs under a virtual X display on a temporary HOME whose store
+# holds only loopback sites: three served by a small local HTTP server started
+# here, one on a port where nothing listens (so one site fails) and one
+# disabled. The built-in outside defaults are never requested. Needs: xvfb (xvfb-run), imagemagick (import),
 # sqlite3, python3, and a colour emoji font (fonts-noto-color-emoji) for the
 # pictographs on the buttons.
 set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-out="$repo/docs/screenshot.png"
+scale=${QT_SCALE_FACTOR:-1}
+if ! [[ "$scale" =~ ^[0-9]+([.][0-9]+)?$ ]] || [ "$scale" = 0 ]; then
+    echo "screenshot: QT_SCALE_FACTOR must be a positive number, not '$scale'" >&2
+    exit 1
+fi
+if [ "$scale" = 1 ]; then
+    out="$repo/docs/screenshot.png"
+else
+    out="$repo/docs/screenshot-scale$scale.png"
+fi
+out=${KORVANE_SCREENSHOT_OUT:-$out}
+# The window is 900 x 950 at scale 1; the screen grows with the scale.
+screen=$(awk -v s="$scale" 'BEGIN { printf "%dx%d", 1920 * s + 0.5, 1200 * s + 0.5 }')
 settle_seconds=${KORVANE_SCREENSHOT_WAIT:-7} # the banner's ten flashes take 5 s
 
 for tool in xvfb-run import sqlite3 python3; do
@@ -97,8 +114,8 @@ mkdir -p "$(dirname "$out")"
 # Only loopback is ever asked for: no proxy may take the requests elsewhere.
 env -u http_proxy -u https_proxy -u HTTP_PROXY -u HTTPS_PROXY -u ALL_PROXY -u all_proxy \
     NO_PROXY='*' no_proxy='*' HOME="$work/home" QT_QPA_PLATFORM=xcb \
-    XDG_RUNTIME_DIR="$work" \
-    xvfb-run -a -s "-screen 0 1920x1200x24" bash -c '
+    QT_SCALE_FACTOR="$scale" XDG_RUNTIME_DIR="$work" \
+    xvfb-run -a -s "-screen 0 ${screen}x24" bash -c '
         "$1" >"$2/korvane.log" 2>&1 &
         pid=$!
         sleep "$3"

@@ -20,10 +20,12 @@ void KorvaneGUI::toggle_pause()
     if (monitoring_paused) {
         pause_button->setText(QStringLiteral("\u25B6 RESUME MONITORING"));
         pause_button->setStyleSheet(korvane::looks::pause_paused());
+        pause_button->setAccessibleName(QStringLiteral("Resume monitoring"));
         status_label->setText(QStringLiteral("Monitoring paused"));
     } else {
         pause_button->setText(QStringLiteral("\u23F8 PAUSE MONITORING"));
         pause_button->setStyleSheet(korvane::looks::pause_running());
+        pause_button->setAccessibleName(QStringLiteral("Pause monitoring"));
         status_label->setText(QStringLiteral("Monitoring active"));
     }
     update_monitor_indicator();
@@ -49,9 +51,11 @@ void KorvaneGUI::update_sound_button()
     if (sound_enabled) {
         sound_button->setText(QStringLiteral("\U0001F50A SOUND ON"));
         sound_button->setStyleSheet(korvane::looks::sound_on());
+        sound_button->setAccessibleName(QStringLiteral("Sound on"));
     } else {
         sound_button->setText(QStringLiteral("\U0001F507 SOUND OFF"));
         sound_button->setStyleSheet(korvane::looks::sound_off());
+        sound_button->setAccessibleName(QStringLiteral("Sound off"));
     }
 }
 

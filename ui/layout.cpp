@@ -1,16 +1,21 @@
 #include "app/korvane_gui.h"
 
 #include "app/build_config.h"
+#include "ui/link_focus.h"
 #include "ui/looks.h"
 #include "ui/text_format.h"
 #include "ui/tone.h"
 
+#include <QApplication>
 #include <QDesktopServices>
+#include <QFocusEvent>
 #include <QFont>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QSizePolicy>
 #include <QSpacerItem>
@@ -91,43 +96,74 @@ void KorvaneGUI::init_ui()
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
 
-    column->addWidget(heading(QStringLiteral("ENTER NEW WEBSITE FOR MONITORING:"), label_font,
-                              QStringLiteral("color: #000066; margin-bottom: 5px;"), central));
+    auto *prompt = heading(QStringLiteral("ENTER NEW WEBSITE FOR MONITORING:"), label_font,
+                           QStringLiteral("color: #000066; margin-bottom: 5px;"), central);
+    column->addWidget(prompt);
 
+    // Screen readers get names without the pictographs and capitals of the
+    // visible texts; the focus chain is the creation order, which is the
+    // reading order for everything but the rows (see update_website_list).
     auto *input_row = new QHBoxLayout;
     site_input = new QLineEdit(central);
     site_input->setFont(input_font);
     site_input->setStyleSheet(input_look());
     site_input->setPlaceholderText(QStringLiteral("Enter website URL (e.g., ") +
                                    korvane::build::maker_url() + QStringLiteral(")"));
+    site_input->setAccessibleName(QStringLiteral("New website URL"));
+    site_input->setAccessibleDescription(site_input->placeholderText());
+    prompt->setBuddy(site_input);
     connect(site_input, &QLineEdit::returnPressed, this, &KorvaneGUI::add_website);
     input_row->addWidget(site_input);
     add_button = new QPushButton(QStringLiteral("+ ADD"), central);
     add_button->setFont(button_font);
     add_button->setStyleSheet(korvane::looks::add());
+    add_button->setAccessibleName(QStringLiteral("Add"));
     connect(add_button, &QPushButton::clicked, this, &KorvaneGUI::add_website);
     keep_room_for_text(add_button);
     input_row->addWidget(add_button);
     column->addLayout(input_row);
 
-    column->addWidget(heading(QStringLiteral("MONITORED WEBSITES:"), label_font,
-                              QStringLiteral("color: #000066; margin-bottom: 10px;"), central));
+    auto *list_heading = heading(QStringLiteral("MONITORED WEBSITES:"), label_font,
+                                 QStringLiteral("color: #000066; margin-bottom: 10px;"), central);
+    column->addWidget(list_heading);
 
     website_list = new QListWidget(central);
     website_list->setStyleSheet(site_list_look());
+    website_list->setAccessibleName(QStringLiteral("Monitored websites"));
+    list_heading->setBuddy(website_list);
     column->addWidget(website_list);
     update_website_list();
+    // The list does not follow a focused row widget by itself: tabbing to a
+    // row below the visible ones would leave the focus out of sight.
+    connect(qApp, &QApplication::focusChanged, this,
+            [list = QPointer<QListWidget>(website_list)](QWidget *, QWidget *now) {
+                if (!now || !list || !list->viewport()->isAncestorOf(now))
+                    return;
+                for (int row = 0; row < list->count(); ++row) {
+                    QListWidgetItem *item = list->item(row);
+                    QWidget *row_widget = list->itemWidget(item);
+                    if (row_widget && row_widget->isAncestorOf(now)) {
+                        list->scrollToItem(item);
+                        return;
+                    }
+                }
+            });
 
+    // Named by its role; the description carries the text, as update_status
+    // keeps it.
     status_display = new QLabel(QStringLiteral("ALL SITES AVAILABLE"), central);
     status_display->setFont(title_font);
     status_display->setStyleSheet(korvane::looks::banner_green());
     status_display->setAlignment(Qt::AlignCenter);
+    status_display->setAccessibleName(QStringLiteral("Site status"));
+    status_display->setAccessibleDescription(status_display->text());
     column->addWidget(status_display);
 
     auto *control_row = new QHBoxLayout;
     pause_button = new QPushButton(QStringLiteral("\u23F8 PAUSE MONITORING"), central);
     pause_button->setFont(button_font);
     pause_button->setStyleSheet(korvane::looks::pause_running());
+    pause_button->setAccessibleName(QStringLiteral("Pause monitoring"));
     connect(pause_button, &QPushButton::clicked, this, &KorvaneGUI::toggle_pause);
     control_row->addWidget(pause_button);
     monitor_indicator = new QLabel(central);
@@ -136,11 +172,16 @@ void KorvaneGUI::init_ui()
     control_row->addWidget(monitor_indicator);
     control_row->addSpacerItem(
         new QSpacerItem(20, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    // The countdown and the status line keep their changing texts as their
+    // names (many commands write the status line); the description says what
+    // they are.
     countdown_label = heading(QString(), label_font, QStringLiteral("color: #000066;"), central);
+    countdown_label->setAccessibleDescription(QStringLiteral("Time to the next check"));
     update_countdown_display();
     control_row->addWidget(countdown_label);
     status_label = heading(QStringLiteral("Monitoring active"), label_font,
                            QStringLiteral("color: #000066;"), central);
+    status_label->setAccessibleDescription(QStringLiteral("Status line"));
     control_row->addWidget(status_label);
     column->addLayout(control_row);
 
@@ -156,6 +197,7 @@ void KorvaneGUI::init_ui()
     check_now_button->setFont(button_font);
     check_now_button->setStyleSheet(korvane::looks::check_now());
     check_now_button->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    check_now_button->setAccessibleName(QStringLiteral("Check now"));
     connect(check_now_button, &QPushButton::clicked, this, &KorvaneGUI::manual_check);
     keep_room_for_text(check_now_button);
     sound_row->addWidget(check_now_button);
@@ -165,11 +207,16 @@ void KorvaneGUI::init_ui()
     settings_row->addWidget(heading(QStringLiteral("SETTINGS:"), label_font,
                                     QStringLiteral("color: #000066;"), central));
     auto settings_input = [&](const QString &caption, qint64 value) {
-        settings_row->addWidget(new QLabel(caption, central));
+        auto *label = new QLabel(caption, central);
+        settings_row->addWidget(label);
         auto *input = new QLineEdit(QString::number(value), central);
         input->setFont(input_font);
         input->setStyleSheet(settings_input_look());
         input->setFixedWidth(80);
+        QString name = caption;
+        name.chop(1); // the colon
+        input->setAccessibleName(name);
+        label->setBuddy(input);
         settings_row->addWidget(input);
         return input;
     };
@@ -180,6 +227,7 @@ void KorvaneGUI::init_ui()
     auto *apply_button = new QPushButton(QStringLiteral("APPLY SETTINGS"), central);
     apply_button->setFont(button_font);
     apply_button->setStyleSheet(korvane::looks::apply());
+    apply_button->setAccessibleName(QStringLiteral("Apply settings"));
     connect(apply_button, &QPushButton::clicked, this, &KorvaneGUI::apply_settings);
     keep_room_for_text(apply_button);
     settings_row->addWidget(apply_button);
@@ -196,6 +244,7 @@ void KorvaneGUI::init_ui()
                    central);
     footer->setTextFormat(Qt::RichText);
     footer->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    footer->installEventFilter(this);
     connect(footer, &QLabel::linkActivated, this, [](const QString &link) {
         if (korvane::text::is_web_url(link))
             QDesktopServices::openUrl(QUrl(link));
@@ -209,4 +258,36 @@ void KorvaneGUI::init_ui()
 
     if (!tone)
         tone = new korvane::ToneGenerator(this);
+}
+
+bool KorvaneGUI::eventFilter(QObject *watched, QEvent *event)
+{
+    // The toolkit makes a link label two Tab stops (the label, then its link)
+    // and never lets Shift+Tab leave a label whose link starts its text. Each
+    // of these labels holds one link, which is taken as the label is reached.
+    // The type comes first: the flasher sends the labels many other events.
+    const QEvent::Type type = event->type();
+    auto *label = type == QEvent::FocusIn || type == QEvent::KeyPress
+                      ? qobject_cast<QLabel *>(watched)
+                      : nullptr;
+    if (!label || !(label->textInteractionFlags() & Qt::LinksAccessibleByKeyboard))
+        return QMainWindow::eventFilter(watched, event);
+
+    if (type == QEvent::FocusIn) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        // Its key event is not spontaneous, so it passes below to the label.
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+            reason == Qt::OtherFocusReason || reason == Qt::ShortcutFocusReason)
+            korvane::links::take_link(label, reason == Qt::BacktabFocusReason);
+    } else if (event->spontaneous()) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+        const bool backward = key->key() == Qt::Key_Backtab ||
+                              (key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ShiftModifier));
+        if (plain && (backward || key->key() == Qt::Key_Tab)) {
+            focusNextPrevChild(!backward);
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }

@@ -3,6 +3,7 @@
 #include "ui/looks.h"
 #include "ui/text_format.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QFont>
@@ -14,6 +15,8 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace {
 
 QString dot_look(bool enabled, bool available)
@@ -23,10 +26,43 @@ QString dot_look(bool enabled, bool available)
     return available ? korvane::looks::green_dot() : korvane::looks::red_dot();
 }
 
+// Which of a row's three keyboard stops holds the focus: 0 the checkbox, 1
+// the link, 2 the remove button; -1 when the focus is not on a row.
+struct RowFocus {
+    int row = -1;
+    int part = -1;
+};
+
+RowFocus row_focus(QListWidget *list)
+{
+    QWidget *focused = QApplication::focusWidget();
+    if (!focused || !list->viewport()->isAncestorOf(focused))
+        return {};
+    for (int row = 0; row < list->count(); ++row) {
+        QWidget *row_widget = list->itemWidget(list->item(row));
+        if (row_widget && row_widget->isAncestorOf(focused)) {
+            const int part = qobject_cast<QCheckBox *>(focused)     ? 0
+                             : qobject_cast<QPushButton *>(focused) ? 2
+                                                                    : 1;
+            return {row, part};
+        }
+    }
+    return {};
+}
+
 } // namespace
 
 void KorvaneGUI::update_website_list()
 {
+    // Every result rebuilds the rows. The list holds the focus while the old
+    // rows go, so that it does not move on to the pause button, and gets it
+    // back to the same stop of the same row (or the last one) below.
+    const RowFocus had_focus = row_focus(website_list);
+    if (had_focus.row >= 0)
+        website_list->setFocus(Qt::OtherFocusReason);
+    const int focus_row = std::min(had_focus.row, int(websites.size()) - 1);
+    QWidget *focus_target = nullptr;
+
     // One repaint for the whole rebuild instead of one per row.
     website_list->setUpdatesEnabled(false);
     website_list->clear();
@@ -37,6 +73,9 @@ void KorvaneGUI::update_website_list()
     const QFont label_font(QStringLiteral("Arial"), 12, QFont::Bold);
     const QFont remove_font(QStringLiteral("Arial"), 11, QFont::Bold);
 
+    // Rows are made after the controls below the list, so the focus chain
+    // would reach them last: they are put back where they are read.
+    QWidget *tab_before = website_list;
     for (int row = 0; row < websites.size(); ++row) {
         const QString url = websites.at(row);
         const bool enabled = website_enabled.value(url, true);
@@ -51,11 +90,13 @@ void KorvaneGUI::update_website_list()
             "QPushButton { background-color: #FF9999; color: #990000; padding: 5px 10px; "
             "border-radius: 5px; min-width: 100px; border: 2px solid #999; }"
             " QPushButton:hover { background-color: #FF8888; }"));
+        remove_button->setAccessibleName(QStringLiteral("Remove ") + url);
 
         auto *checkbox = new QCheckBox(row_widget);
         checkbox->setChecked(enabled);
         checkbox->setStyleSheet(QStringLiteral(
             "QCheckBox { spacing: 5px; } QCheckBox::indicator { width: 20px; height: 20px; }"));
+        checkbox->setAccessibleName(QStringLiteral("Monitor ") + url);
 
         auto *dot = new QLabel(row_widget);
         dot->setObjectName(QStringLiteral("status_indicator"));
@@ -67,6 +108,7 @@ void KorvaneGUI::update_website_list()
         label->setFont(label_font);
         label->setTextFormat(Qt::RichText);
         label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+        label->installEventFilter(this);
         // Only web addresses go to the browser; an imported file:// or other
         // scheme is never handed to the desktop.
         connect(label, &QLabel::linkActivated, this, [](const QString &link) {
@@ -93,6 +135,15 @@ void KorvaneGUI::update_website_list()
         website_list->addItem(item);
         website_list->setItemWidget(item, row_widget);
 
+        QWidget::setTabOrder(tab_before, checkbox);
+        QWidget::setTabOrder(checkbox, label);
+        QWidget::setTabOrder(label, remove_button);
+        tab_before = remove_button;
+        if (row == focus_row)
+            focus_target = had_focus.part == 0   ? static_cast<QWidget *>(checkbox)
+                           : had_focus.part == 2 ? static_cast<QWidget *>(remove_button)
+                                                 : label;
+
         site_labels.append(label);
         status_dots.append(dot);
         if (enabled && unavailable_sites.contains(url) && !available)
@@ -100,6 +151,8 @@ void KorvaneGUI::update_website_list()
     }
 
     website_list->setUpdatesEnabled(true);
+    if (focus_target)
+        focus_target->setFocus(Qt::OtherFocusReason);
 }
 
 void KorvaneGUI::add_website()

@@ -1,5 +1,6 @@
 #include "app/korvane_gui.h"
 
+#include "ui/link_focus.h"
 #include "ui/looks.h"
 #include "ui/text_format.h"
 #include "ui/tone.h"
@@ -55,6 +56,7 @@ void KorvaneGUI::update_status(const QStringList &available, const QStringList &
             play_alert_sound();
     }
 
+    status_display->setAccessibleDescription(status_display->text());
     update_website_list();
     countdown_seconds = korvane::text::saturating_multiply(interval_minutes, 60);
 }
@@ -102,5 +104,8 @@ void KorvaneGUI::toggle_list_flash()
         QLabel *label = site_labels.at(row);
         label->setStyleSheet(sheet);
         label->setText(coloured_site_label(url, colour));
+        // The new text drops a keyboard user's hold on the link.
+        if (label->hasFocus())
+            korvane::links::take_link(label);
     }
 }
