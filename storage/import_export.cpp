@@ -114,7 +114,7 @@ void KorvaneGUI::import_database()
             for (const store::Site &site : plan.websites) {
                 if (!store::insert_website(db.get(), site.url, site.enabled))
                     throw json_io::ImportError(QStringLiteral("the address %1 is listed twice")
-                                                   .arg(site.url)
+                                                   .arg(json_io::url_for_message(site.url))
                                                    .toStdString());
             }
             // A file without settings keeps the current ones as row 1, which

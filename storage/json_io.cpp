@@ -257,7 +257,7 @@ std::vector<store::Site> parse_websites(const json &document)
         const std::string &address = url->get_ref<const std::string &>();
         if (!seen.insert(address).second)
             fail(QStringLiteral("the address %1 is listed twice")
-                     .arg(QString::fromStdString(address)));
+                     .arg(url_for_message(QString::fromStdString(address))));
         sites.push_back({QString::fromStdString(address), truthy(*enabled)});
     }
     return sites;
@@ -334,6 +334,45 @@ ImportPlan parse_import(const QByteArray &file_bytes)
     plan.websites = parse_websites(document);
     plan.settings = parse_settings(document);
     return plan;
+}
+
+QString url_for_message(const QString &url)
+{
+    // The password runs from the first ":" of the part after the scheme
+    // (unless a "/", "?" or "#" comes first: then it is a path) to the last
+    // "@" before the query, or failing that to the last "@" of all. Masking
+    // too much of an odd URL is harmless; showing a password is not.
+    const int separator = url.indexOf(QLatin1String("://"));
+    int from = separator < 0 ? 0 : separator + 3;
+    if (from < url.size() && url.at(from) == QLatin1Char('[')) {
+        // An IPv6 literal holds colons of its own.
+        const int close = url.indexOf(QLatin1Char(']'), from);
+        if (close < 0)
+            return url;
+        from = close;
+    }
+    int colon = -1;
+    for (int i = from; i < url.size() && colon < 0; ++i) {
+        const QChar c = url.at(i);
+        if (c == QLatin1Char('/') || c == QLatin1Char('?') || c == QLatin1Char('#'))
+            return url;
+        if (c == QLatin1Char(':'))
+            colon = i;
+    }
+    if (colon < 0)
+        return url;
+    int query = url.size();
+    for (const QLatin1Char mark : {QLatin1Char('?'), QLatin1Char('#')}) {
+        const int at = url.indexOf(mark, colon);
+        if (at >= 0)
+            query = qMin(query, at);
+    }
+    int at = url.lastIndexOf(QLatin1Char('@'), query - 1);
+    if (at <= colon)
+        at = url.lastIndexOf(QLatin1Char('@'));
+    if (at <= colon)
+        return url;
+    return url.left(colon + 1) + QStringLiteral("***") + url.mid(at);
 }
 
 store::Settings resolve_settings(const ImportedSettings &imported, const store::Settings &current)

@@ -51,6 +51,10 @@ struct ImportPlan {
 // Throws ImportError with a message a user can act on.
 ImportPlan parse_import(const QByteArray &file_bytes);
 
+// A URL as a message may quote it: a password in it ("user:secret@") is
+// shown as "***", so that no message box or report repeats it.
+QString url_for_message(const QString &url);
+
 // Fills the absent members from `current`.
 store::Settings resolve_settings(const ImportedSettings &imported, const store::Settings &current);
 

@@ -1,0 +1,139 @@
+// The window, driven line by line from standard input, for the store faults
+// that need a process of their own (another user, a filesystem that fills
+// up, a lock held by another program). Replies one line per command:
+//
+//   ready                              the window is up
+//   start-failed <TAB> message         the store could not be used at start
+//   done <TAB> ms <TAB> status line    after each command; ms is how long the
+//                                      handler held the UI thread, and the
+//                                      status line is what the handler wrote
+//   state <TAB> sites <TAB> settings   sites as url|flag joined by blanks
+//
+// Commands: add URL | apply D F I T | sound | state | quit
+
+#include "app/korvane_gui.h"
+#include "storage/store.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSocketNotifier>
+#include <QTextStream>
+
+#include <curl/curl.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+void reply(const QString &line)
+{
+    const QByteArray bytes = line.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+QString state_of(const KorvaneGUI &gui)
+{
+    QStringList sites;
+    for (const QString &url : gui.websites)
+        sites.append(url + (gui.website_enabled.value(url, true) ? "|1" : "|0"));
+    const korvane::store::Settings s = gui.current_settings();
+    return QStringLiteral("state\t%1\t%2,%3,%4,%5,%6")
+        .arg(sites.join(' '))
+        .arg(s.beep_duration)
+        .arg(s.beep_frequency)
+        .arg(s.interval_minutes)
+        .arg(s.sound_enabled ? 1 : 0)
+        .arg(s.timeout_seconds);
+}
+
+// Lets a restart that a handler asked for reach its new worker.
+void settle(KorvaneGUI &gui)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while ((gui.restart_pending || !gui.monitor_thread) && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    QApplication app(argc, argv);
+    std::unique_ptr<KorvaneGUI> gui;
+    try {
+        gui = std::make_unique<KorvaneGUI>();
+    } catch (const korvane::store::StoreError &error) {
+        reply(QStringLiteral("start-failed\t") + QString::fromUtf8(error.what()));
+        return 1;
+    }
+    reply(QStringLiteral("ready"));
+
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QByteArray pending;
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
+        char buffer[4096];
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n <= 0) {
+            input.setEnabled(false);
+            app.quit();
+            return;
+        }
+        pending.append(buffer, int(n));
+        int end = -1;
+        while ((end = pending.indexOf('\n')) >= 0) {
+            const QString line = QString::fromUtf8(pending.left(end));
+            pending.remove(0, end + 1);
+            const QStringList words = line.split(' ', Qt::SkipEmptyParts);
+            const QString command = words.value(0);
+            // Cleared first: a handler that succeeds may leave no text, and an
+            // earlier failure's text must not pass for this one's.
+            gui->status_label->clear();
+            QElapsedTimer clock;
+            clock.start();
+            if (command == QLatin1String("add")) {
+                gui->site_input->setText(words.value(1));
+                gui->add_website();
+            } else if (command == QLatin1String("apply") && words.size() == 5) {
+                gui->beep_duration_input->setText(words[1]);
+                gui->beep_frequency_input->setText(words[2]);
+                gui->interval_input->setText(words[3]);
+                gui->timeout_input->setText(words[4]);
+                gui->apply_settings();
+            } else if (command == QLatin1String("sound")) {
+                gui->toggle_sound();
+            } else if (command == QLatin1String("state")) {
+                reply(state_of(*gui));
+                continue;
+            } else if (command == QLatin1String("quit")) {
+                gui->close();
+                QElapsedTimer waited;
+                waited.start();
+                while (gui->db && waited.elapsed() < 10000)
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+                app.quit();
+                return;
+            } else {
+                reply(QStringLiteral("unknown\t") + line);
+                continue;
+            }
+            // What the status line says when the handler returns, before a
+            // result of the new worker can replace it.
+            const qint64 held = clock.elapsed();
+            const QString status = gui->status_label->text();
+            settle(*gui);
+            reply(QStringLiteral("done\t%1\t%2").arg(held).arg(status));
+        }
+    });
+    const int code = app.exec();
+    gui.reset();
+    curl_global_cleanup();
+    return code;
+}

@@ -1,0 +1,199 @@
+// The four numeric settings at 0, -1 and the 64-bit limits, entered through
+// the settings row and found in a store written by hand: nothing overflows,
+// the countdown reads what its rule says, the worker's wait stays sane, and
+// no thread keeps a core busy, failing sites and the tone included.
+
+#include "app/korvane_gui.h"
+#include "monitor/korvane_thread.h"
+#include "tests/faults/fault_support.h"
+#include "tests/storage/store_probe.h"
+#include "tests/support/test_main.h"
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <array>
+#include <limits>
+#include <memory>
+
+using korvane::testing::Probe;
+
+namespace {
+
+constexpr qint64 lowest = std::numeric_limits<qint64>::min();
+constexpr qint64 highest = std::numeric_limits<qint64>::max();
+const std::array<const char *, 4> field_names{"beep_duration", "beep_frequency", "interval_minutes",
+                                              "timeout_seconds"};
+const std::array<qint64, 4> builtin{10, 1000, 15, 10};
+
+// The countdown's first two ticks after a restart, by its rule: one second
+// less, or the interval × 60 again once that is 0 or less; the product
+// saturates at the 64-bit limits. Worked out by hand.
+QStringList countdown_ticks(qint64 interval)
+{
+    if (interval == 15)
+        return {"Next check: 14:59", "Next check: 14:58"};
+    if (interval == 0)
+        return {"Next check: 00:00", "Next check: 00:00"};
+    if (interval == -1)
+        return {"Next check: -1:00", "Next check: -1:00"};
+    if (interval == lowest) // -9223372036854775808 = -153722867280912931 × 60 + 52
+        return {"Next check: -153722867280912931:52", "Next check: -153722867280912931:52"};
+    if (interval == highest) // 9223372036854775807 - 1 = 153722867280912930 × 60 + 6
+        return {"Next check: 153722867280912930:06", "Next check: 153722867280912930:05"};
+    return {};
+}
+
+qint64 expected_slices(qint64 interval)
+{
+    if (interval <= 0)
+        return 1;
+    if (interval == highest)
+        return highest;
+    return interval * 600;
+}
+
+std::array<qint64, 4> values_of(const KorvaneGUI &gui)
+{
+    return {gui.beep_duration, gui.beep_frequency, gui.interval_minutes, gui.timeout_seconds};
+}
+
+} // namespace
+
+class TestFaultSettings : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> home;
+
+private slots:
+    void init()
+    {
+        home = std::make_unique<QTemporaryDir>();
+        QVERIFY(home->isValid());
+        qputenv("HOME", QFile::encodeName(home->path()));
+    }
+
+    void extreme_setting_data()
+    {
+        QTest::addColumn<bool>("by_hand");
+        QTest::addColumn<int>("field");
+        QTest::addColumn<qint64>("value");
+        const std::array<std::pair<const char *, qint64>, 4> values{
+            {{"0", 0}, {"-1", -1}, {"INT64_MIN", lowest}, {"INT64_MAX", highest}}};
+        for (const bool by_hand : {false, true}) {
+            for (int field = 0; field < 4; ++field) {
+                for (const auto &[name, value] : values) {
+                    const QByteArray tag = QByteArray(by_hand ? "store: " : "apply: ") +
+                                           field_names[field] + " = " + name;
+                    QTest::newRow(tag.constData()) << by_hand << field << value;
+                }
+            }
+        }
+    }
+    void extreme_setting()
+    {
+        QFETCH(bool, by_hand);
+        QFETCH(int, field);
+        QFETCH(qint64, value);
+        std::array<qint64, 4> wanted = builtin;
+        wanted[field] = value;
+        const QString file = QDir(home->path()).filePath(".korvane/monitor.db");
+
+        if (by_hand) {
+            Probe probe(file);
+            QVERIFY(probe.exec(QString::fromLatin1(korvane::testing::hand_made_schema) +
+                               QStringLiteral("INSERT INTO websites (url) VALUES "
+                                              "('http://127.0.0.1:9/a'), ('http://127.0.0.1:9/b');"
+                                              "INSERT INTO settings VALUES (1, %1, %2, %3, 1, %4);")
+                                   .arg(wanted[0])
+                                   .arg(wanted[1])
+                                   .arg(wanted[2])
+                                   .arg(wanted[3])));
+        }
+        auto gui = std::make_unique<KorvaneGUI>();
+        if (!by_hand) {
+            const std::array<QLineEdit *, 4> inputs{gui->beep_duration_input,
+                                                    gui->beep_frequency_input, gui->interval_input,
+                                                    gui->timeout_input};
+            for (int i = 0; i < 4; ++i)
+                inputs[i]->setText(QString::number(wanted[i]));
+            gui->apply_settings();
+            QCOMPARE(gui->status_label->text(), QStringLiteral("Settings applied"));
+        }
+        QTRY_VERIFY(!gui->restart_pending && gui->monitor_thread);
+        QCOMPARE(values_of(*gui), wanted);
+        QCOMPARE(Probe(file).settings(),
+                 korvane::testing::settings_row(wanted[0], wanted[1], wanted[2], 1, wanted[3]));
+
+        // The worker has the numbers as they are; its wait is at least one
+        // slice and saturates instead of wrapping.
+        KorvaneThread *worker = gui->monitor_thread;
+        QCOMPARE(worker->interval_minutes, wanted[2]);
+        QCOMPARE(worker->timeout_seconds, wanted[3]);
+        QCOMPARE(KorvaneThread::wait_slices(worker->interval_minutes), expected_slices(wanted[2]));
+
+        // Two ticks straight after the restart, before any result resets it.
+        gui->countdown_timer->stop();
+        gui->update_countdown();
+        const QString first = gui->countdown_label->text();
+        gui->update_countdown();
+        const QString second = gui->countdown_label->text();
+        QCOMPARE((QStringList{first, second}), countdown_ticks(wanted[2]));
+        gui->countdown_timer->start(1000);
+
+        // A failing result sounds the tone with the extreme length and pitch.
+        gui->update_status({}, {gui->websites.value(0)});
+        QVERIFY(gui->alert_flash_timer->isActive());
+
+        // The window and the worker left to run: nothing may keep a core busy,
+        // not even a worker whose interval gives it no wait.
+        const double cpu_before = korvane::faults::cpu_seconds();
+        QElapsedTimer window;
+        window.start();
+        QTest::qWait(1000);
+        const double load =
+            (korvane::faults::cpu_seconds() - cpu_before) / (double(window.elapsed()) / 1000.0);
+        QCOMPARE(values_of(*gui), wanted);
+
+        korvane::faults::report(QStringLiteral("Settings"),
+                                QString::fromLatin1(QTest::currentDataTag()),
+                                QStringLiteral("countdown \"%1\", wait %2 slices")
+                                    .arg(first)
+                                    .arg(KorvaneThread::wait_slices(wanted[2])),
+                                QStringLiteral("-"), QStringLiteral("-"),
+                                QStringLiteral("CPU %1% of a core").arg(load * 100.0, 0, 'f', 1));
+        // A spinning thread alone is a whole core.
+        const double bound = korvane::faults::slowdown() > 1 ? 0.9 : 0.5;
+        QVERIFY2(load < bound, qPrintable(QStringLiteral("%1 of a core").arg(load)));
+    }
+
+    // Paused with no wait between sweeps: the worker only sleeps.
+    void paused_worker_without_wait_sleeps()
+    {
+        auto gui = std::make_unique<KorvaneGUI>();
+        gui->toggle_pause();
+        gui->interval_input->setText("0");
+        gui->timeout_input->setText("0");
+        gui->apply_settings();
+        QTRY_VERIFY(!gui->restart_pending && gui->monitor_thread);
+        QVERIFY(gui->monitor_thread->paused);
+        const double cpu_before = korvane::faults::cpu_seconds();
+        QElapsedTimer window;
+        window.start();
+        QTest::qWait(1000);
+        const double load =
+            (korvane::faults::cpu_seconds() - cpu_before) / (double(window.elapsed()) / 1000.0);
+        korvane::faults::report(
+            QStringLiteral("Settings"), QStringLiteral("paused, interval 0, timeout 0"),
+            QStringLiteral("worker sleeps 100 ms slices"), QStringLiteral("-"), QStringLiteral("-"),
+            QStringLiteral("CPU %1% of a core").arg(load * 100.0, 0, 'f', 1));
+        const double bound = korvane::faults::slowdown() > 1 ? 0.5 : 0.2;
+        QVERIFY2(load < bound, qPrintable(QStringLiteral("%1 of a core").arg(load)));
+    }
+};
+
+KORVANE_TEST_MAIN(TestFaultSettings)
+#include "test_fault_settings.moc"

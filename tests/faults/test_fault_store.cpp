@@ -1,0 +1,345 @@
+// The store under real faults of the system: a file that is no database or
+// is damaged, permissions that forbid writing (as an unprivileged user, since
+// root ignores them), a write lock held by the sqlite3 command, and a
+// filesystem with no space left.
+//
+// At start the program (the loopback build of it) must end with its one-line
+// report and leave the file as it was, unless it has nothing to write and so
+// can start. While running, a change the store refuses must fail visibly,
+// the window must go on, and the store must hold exactly what was last
+// committed; once the store takes changes again, the next save keeps them.
+
+#include "tests/faults/fault_support.h"
+#include "tests/faults/store_fixture.h"
+#include "tests/support/test_main.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+
+#include <csignal>
+
+using namespace korvane::faults;
+
+namespace {
+
+const QString failure_text = QStringLiteral("Could not save changes");
+
+// The program's own lines on standard error; Qt may add notes of its own.
+QStringList program_report(const QByteArray &standard_error)
+{
+    QStringList lines;
+    for (const QString &line : QString::fromLocal8Bit(standard_error).split('\n')) {
+        if (line.startsWith(QLatin1String("korvane: ")))
+            lines.append(line);
+    }
+    return lines;
+}
+
+void flip_bit(const QString &path, qint64 offset, char mask)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.seek(offset));
+    char byte = 0;
+    QVERIFY(file.getChar(&byte));
+    QVERIFY(file.seek(offset));
+    QVERIFY(file.putChar(char(byte ^ mask)));
+}
+
+// The window in a process of its own, answering one command at a time.
+class Driver {
+public:
+    bool start(const Home &home)
+    {
+        start_as_user(process_, home, QStringLiteral(KORVANE_FAULT_STORE_DRIVER));
+        return process_.waitForStarted(5000) && next_line().startsWith("ready");
+    }
+    // The reply's fields: "done", ms, status line (or "state", sites, settings).
+    QStringList command(const QString &line)
+    {
+        process_.write(line.toUtf8() + '\n');
+        return next_line().split('\t');
+    }
+    bool quit()
+    {
+        process_.write("quit\n");
+        process_.closeWriteChannel();
+        return process_.waitForFinished(20000) && process_.exitStatus() == QProcess::NormalExit &&
+               process_.exitCode() == 0;
+    }
+    ~Driver()
+    {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished(5000);
+        }
+    }
+    QString errors() { return QString::fromLocal8Bit(process_.readAllStandardError()); }
+
+private:
+    QString next_line()
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (!process_.canReadLine() && waited.elapsed() < 30000 &&
+               process_.state() == QProcess::Running)
+            process_.waitForReadyRead(100);
+        return QString::fromUtf8(process_.readLine()).trimmed();
+    }
+    QProcess process_;
+};
+
+// The stored sites as the window lists them, "url|flag" joined by blanks.
+QString stored_sites(const QStringList &content)
+{
+    QStringList sites;
+    for (const QString &line : content) {
+        if (line.startsWith(QLatin1String("site ")))
+            sites.append(line.mid(5));
+    }
+    return sites.join(' ');
+}
+
+QString stored_settings(const QStringList &content)
+{
+    for (const QString &line : content) {
+        if (line.startsWith(QLatin1String("settings ")))
+            return line.mid(9);
+    }
+    return {};
+}
+
+} // namespace
+
+class TestFaultStore : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        if (is_root()) {
+            QProcess check;
+            check.start(QStringLiteral("setpriv"), {"--version"});
+            QVERIFY2(check.waitForFinished(5000) && check.exitCode() == 0,
+                     "setpriv is needed to run the program as an unprivileged user");
+        }
+    }
+
+    void fault_at_start_data()
+    {
+        QTest::addColumn<QString>("fault");
+        // "ends": with the one-line report; "runs": nothing needs writing.
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("file not a database") << "text"
+                                             << "ends";
+        QTest::newRow("truncated database") << "truncated"
+                                            << "ends";
+        QTest::newRow("bit flipped in the header") << "flip header"
+                                                   << "ends";
+        QTest::newRow("bit flipped in a page header") << "flip page"
+                                                      << "ends";
+        // SQLite keeps no checksums: a flip inside a stored text is not seen.
+        QTest::newRow("bit flipped inside a URL") << "flip text"
+                                                  << "runs";
+        // Opened read-only; reading and an empty commit need no write access.
+        QTest::newRow("read-only file, complete store") << "read-only file"
+                                                        << "runs";
+        QTest::newRow("read-only file, settings row missing") << "read-only file, no settings"
+                                                              << "ends";
+        QTest::newRow("read-only folder, complete store") << "read-only folder"
+                                                          << "runs";
+        QTest::newRow("read-only folder, no store yet") << "read-only empty folder"
+                                                        << "ends";
+        QTest::newRow("locked by the sqlite3 command") << "locked"
+                                                       << "ends";
+        QTest::newRow("disk full, settings row missing") << "full"
+                                                         << "ends";
+        QTest::newRow("disk full, complete store") << "full complete"
+                                                   << "runs";
+    }
+    void fault_at_start()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, expected);
+        Home home;
+        QVERIFY(home.valid());
+        std::unique_ptr<SmallDisk> disk;
+        LockHolder lock;
+
+        if (fault.startsWith(QLatin1String("full"))) {
+            disk = std::make_unique<SmallDisk>(home.folder(), 64);
+            if (!disk->mounted())
+                QSKIP("a small filesystem cannot be mounted here (needs root)");
+        }
+        if (fault == QLatin1String("text")) {
+            QVERIFY(korvane::testing::write_file(home.file(), "my notes, not a database\n"));
+            home.hand_over();
+        } else if (fault != QLatin1String("read-only empty folder")) {
+            home.seed(fault != QLatin1String("full") &&
+                      fault != QLatin1String("read-only file, no settings"));
+        } else {
+            QVERIFY(QDir().mkpath(home.folder()));
+            home.hand_over();
+        }
+
+        if (fault == QLatin1String("truncated")) {
+            QFile file(home.file());
+            QVERIFY(file.resize(file.size() / 2));
+        } else if (fault == QLatin1String("flip header")) {
+            flip_bit(home.file(), 0, 0x01); // "SQLite format 3" no more
+        } else if (fault == QLatin1String("flip page")) {
+            flip_bit(home.file(), 4096, 0x08); // the kind of the second page
+        } else if (fault == QLatin1String("flip text")) {
+            const qint64 at = korvane::testing::file_bytes(home.file()).indexOf("kept-3");
+            QVERIFY(at > 0);
+            flip_bit(home.file(), at, 0x01); // "kept" becomes "jept"
+        } else if (fault.startsWith(QLatin1String("read-only file"))) {
+            QVERIFY(set_mode(home.file(), 0444));
+        } else if (fault.startsWith(QLatin1String("read-only"))) {
+            QVERIFY(set_mode(home.folder(), 0555));
+        } else if (fault == QLatin1String("locked")) {
+            QVERIFY(lock.hold(home.file()));
+        } else if (fault.startsWith(QLatin1String("full"))) {
+            QVERIFY(disk->fill() >= 0);
+        }
+        const QByteArray sum_before = checksum(home.file());
+        const qint64 size_before = QFileInfo(home.file()).size();
+
+        QProcess program;
+        QElapsedTimer clock;
+        clock.start();
+        start_as_user(program, home, QStringLiteral(KORVANE_TEST_APP));
+        QVERIFY(program.waitForStarted(5000));
+        const bool ended =
+            program.waitForFinished(expected == QLatin1String("ends") ? 30000 * slowdown() : 2500);
+        const qint64 elapsed = clock.elapsed();
+        if (!ended) {
+            program.terminate();
+            program.waitForFinished(5000);
+        }
+        lock.release();
+        const QStringList report = program_report(program.readAllStandardError());
+        const bool untouched = checksum(home.file()) == sum_before;
+
+        // The home's temporary name says nothing; "~" stands for it.
+        QString behaviour =
+            ended ? QStringLiteral("ends: ") + QString(report.value(0)).replace(home.path(), "~")
+                  : QStringLiteral("starts and runs (nothing to write)");
+        if (ended && report.isEmpty())
+            behaviour = QStringLiteral("ends with code %1, no report").arg(program.exitCode());
+        report_row(QString::fromLatin1(QTest::currentDataTag()), behaviour,
+                   untouched ? QStringLiteral("0 B (file unchanged)")
+                             : QStringLiteral("file changed (%1 B before)").arg(size_before),
+                   ended ? millis(elapsed) : QStringLiteral("-"));
+
+        QCOMPARE(ended ? QStringLiteral("ends") : QStringLiteral("runs"), expected);
+        if (ended) {
+            QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+            QVERIFY(program.exitCode() != 0);
+            QCOMPARE(report.size(), 1);
+            QVERIFY2(report.first().contains(home.folder()), qPrintable(report.first()));
+        }
+        QVERIFY(untouched);
+    }
+
+    void fault_while_running_data()
+    {
+        QTest::addColumn<QString>("fault");
+        // Whether the store refuses the change at all.
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("locked by the sqlite3 command") << "locked" << true;
+        QTest::newRow("read-only folder") << "read-only folder" << true;
+        // The open connection keeps the write access it was opened with.
+        QTest::newRow("read-only file") << "read-only file" << false;
+        QTest::newRow("disk full") << "full" << true;
+    }
+    void fault_while_running()
+    {
+        QFETCH(QString, fault);
+        QFETCH(bool, refused);
+        Home home;
+        QVERIFY(home.valid());
+        std::unique_ptr<SmallDisk> disk;
+        if (fault == QLatin1String("full")) {
+            disk = std::make_unique<SmallDisk>(home.folder(), 64);
+            if (!disk->mounted())
+                QSKIP("a small filesystem cannot be mounted here (needs root)");
+        }
+        home.seed();
+
+        Driver window;
+        QVERIFY2(window.start(home), qPrintable(window.errors()));
+        const QStringList before = committed(home.file());
+
+        LockHolder lock;
+        if (fault == QLatin1String("locked"))
+            QVERIFY(lock.hold(home.file()));
+        else if (fault == QLatin1String("read-only folder"))
+            QVERIFY(set_mode(home.folder(), 0555));
+        else if (fault == QLatin1String("read-only file"))
+            QVERIFY(set_mode(home.file(), 0444));
+        else
+            QVERIFY(disk->fill() >= 0);
+
+        const QStringList added = window.command("add http://127.0.0.1:9/added-during-the-fault");
+        const QStringList applied = window.command("apply 3 440 7 2");
+        QCOMPARE(added.value(0), QStringLiteral("done"));
+        QCOMPARE(applied.value(0), QStringLiteral("done"));
+
+        // The fault goes away; the window is still there and takes the next change.
+        lock.release();
+        set_mode(home.folder(), 0700);
+        set_mode(home.file(), 0644);
+        if (disk)
+            disk->empty();
+        const QStringList during = committed(home.file());
+        const QStringList later = window.command("add http://127.0.0.1:9/added-after-the-fault");
+        const QStringList sound = window.command("sound");
+        const QStringList state = window.command("state");
+        const QStringList after = committed(home.file());
+        QVERIFY(window.quit());
+
+        const QString seen =
+            QStringLiteral("add: \"%1\" (%2 ms); apply: \"%3\" (%4 ms)")
+                .arg(added.value(2), added.value(1), applied.value(2), applied.value(1));
+        const qint64 lost = lost_bytes(refused ? before : during, during);
+        report_row(QString::fromLatin1(QTest::currentDataTag()) +
+                       QStringLiteral(" (while running)"),
+                   seen + QStringLiteral("; next change saved: %1")
+                              .arg(stored_sites(after) == state.value(1) ? "yes" : "no"),
+                   QStringLiteral("%1 B").arg(lost),
+                   millis(qMax(added.value(1).toLongLong(), applied.value(1).toLongLong())));
+
+        if (refused) {
+            QCOMPARE(added.value(2), failure_text);
+            QCOMPARE(applied.value(2), failure_text);
+            // Exactly what was committed before the fault, nothing of the edits.
+            QCOMPARE(during, before);
+        } else {
+            QCOMPARE(added.value(2), QString());
+            QCOMPARE(applied.value(2), QStringLiteral("Settings applied"));
+            QVERIFY(stored_sites(during).contains("added-during-the-fault"));
+        }
+        // Both edits were kept in the window and reach the store with the next saves.
+        QCOMPARE(later.value(0), QStringLiteral("done"));
+        QCOMPARE(later.value(2), QString());
+        QCOMPARE(sound.value(2), QString());
+        QCOMPARE(state.value(0), QStringLiteral("state"));
+        QCOMPARE(stored_sites(after), state.value(1));
+        QVERIFY(state.value(1).contains("added-during-the-fault|1"));
+        QVERIFY(state.value(1).contains("added-after-the-fault|1"));
+        QCOMPARE(stored_settings(after), state.value(2));
+        QCOMPARE(state.value(2), QStringLiteral("3,440,7,0,2"));
+    }
+
+private:
+    static void report_row(const QString &fault, const QString &behaviour, const QString &lost,
+                           const QString &time)
+    {
+        korvane::faults::report(QStringLiteral("Store"), fault, behaviour, lost, time,
+                                QStringLiteral("-"));
+    }
+};
+
+KORVANE_TEST_MAIN(TestFaultStore)
+#include "test_fault_store.moc"

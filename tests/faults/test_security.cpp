@@ -1,0 +1,240 @@
+// What the program lets out: a password typed into a URL stays in the list
+// (it is the user's own text) but no message box, report or other host gets
+// it.
+
+#include "app/korvane_gui.h"
+#include "monitor/site_check.h"
+#include "storage/json_io.h"
+#include "tests/faults/store_fixture.h"
+#include "tests/support/test_http_server.h"
+#include "tests/support/test_main.h"
+
+#include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
+
+using korvane::json_io::url_for_message;
+using korvane::testing::Probe;
+using korvane::testing::TestHttpServer;
+
+namespace {
+
+const QString secret = QStringLiteral("s3cr3t-word");
+
+// Opens `file` in the next file dialog and notes the text of every message
+// box, closing each.
+class DialogAnswerer : public QObject {
+public:
+    explicit DialogAnswerer(const QString &file)
+        : file_(file)
+    {
+        schedule();
+    }
+    QStringList texts;
+
+private:
+    void schedule()
+    {
+        QTimer::singleShot(10, this, [this] { poll(); });
+    }
+    void poll()
+    {
+        schedule();
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible() || handled_.contains(modal))
+            return;
+        handled_.append(modal);
+        if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
+            dialog->selectFile(file_);
+            static_cast<QDialog *>(dialog)->accept();
+        } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            texts.append(box->windowTitle() + QStringLiteral(": ") + box->text());
+            box->close();
+        }
+    }
+    QString file_;
+    QList<QPointer<QWidget>> handled_;
+};
+
+} // namespace
+
+class TestSecurity : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        // Each case on an empty home of its own.
+        QDir(QDir::homePath()).removeRecursively();
+        QDir().mkpath(QDir::homePath());
+    }
+
+    void password_is_masked_in_messages_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("user and password") << "https://user:" + secret + "@example.invalid/"
+                                           << "https://user:***@example.invalid/";
+        QTest::newRow("with port, path and an @ in the query")
+            << "http://u:" + secret + "@127.0.0.1:9/p?mail=a@b"
+            << "http://u:***@127.0.0.1:9/p?mail=a@b";
+        QTest::newRow("@ inside the password") << "https://u:pa@ss@host/"
+                                               << "https://u:***@host/";
+        QTest::newRow("/ inside the password") << "https://u:pa/ss@host/"
+                                               << "https://u:***@host/";
+        QTest::newRow("? inside the password") << "https://u:pa?ss@host/"
+                                               << "https://u:***@host/";
+        QTest::newRow("IPv6 host") << "http://u:" + secret + "@[::1]:9/"
+                                   << "http://u:***@[::1]:9/";
+        QTest::newRow("empty password") << "https://u:@host/"
+                                        << "https://u:***@host/";
+        QTest::newRow("no scheme") << "u:" + secret + "@host/x"
+                                   << "u:***@host/x";
+        // A port and an "@" in the path look like credentials: too much is
+        // hidden, which is harmless.
+        QTest::newRow("port and an @ in the path") << "http://[::1]:9/@x"
+                                                   << "http://[::1]:***@x";
+        QTest::newRow("upper-case scheme") << "HTTPS://u:" + secret + "@host/"
+                                           << "HTTPS://u:***@host/";
+
+        // Nothing to hide: left as it is.
+        for (const char *plain :
+             {"https://host/", "https://user@host/", "https://host/a:b@c", "https://host/?m=a:b@c",
+              "http://[::1]:9/", "https://medium.example/@user", "", "not a url",
+              "https://host:8080/"}) {
+            QTest::newRow(plain) << QString::fromLatin1(plain) << QString::fromLatin1(plain);
+        }
+    }
+    void password_is_masked_in_messages()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, shown);
+        QCOMPARE(url_for_message(url), shown);
+    }
+
+    void import_file_with_a_repeated_address_hides_the_password()
+    {
+        const QString url = "http://u:" + secret + "@127.0.0.1:9/a";
+        const QByteArray file = "{\"websites\": [{\"url\": \"" + url.toUtf8() +
+                                "\", \"enabled\": true}, {\"url\": \"" + url.toUtf8() +
+                                "\", \"enabled\": true}]}";
+        try {
+            korvane::json_io::parse_import(file);
+            QFAIL("a file with a repeated address was taken");
+        } catch (const korvane::json_io::ImportError &error) {
+            const QString message = QString::fromUtf8(error.what());
+            QCOMPARE(message,
+                     QStringLiteral("the address http://u:***@127.0.0.1:9/a is listed twice"));
+        }
+    }
+
+    // The store refuses an address the file lists once: the window's own
+    // message for it must not show the password either. A store written by
+    // hand makes addresses that differ only in case collide.
+    void import_refused_by_the_store_hides_the_password()
+    {
+        const QString store = korvane::store::store_file(QDir::homePath());
+        {
+            Probe probe(store);
+            QVERIFY(probe.exec(QString::fromLatin1(korvane::testing::hand_made_schema) +
+                               "CREATE UNIQUE INDEX case_blind ON websites (lower(url));"
+                               "INSERT INTO websites (url) VALUES ('http://127.0.0.1:9/kept');"));
+        }
+        QTemporaryDir dir;
+        const QString path = dir.filePath("import.json");
+        const QByteArray text = "{\"websites\": ["
+                                "{\"url\": \"http://u:" +
+                                secret.toUtf8() +
+                                "@127.0.0.1:9/A\", \"enabled\": true},"
+                                "{\"url\": \"http://u:" +
+                                secret.toUtf8() +
+                                "@127.0.0.1:9/a\", \"enabled\": true}"
+                                "], \"settings\": {}}";
+        QVERIFY(korvane::testing::write_file(path, text));
+
+        KorvaneGUI gui;
+        DialogAnswerer answers(path);
+        gui.import_database();
+
+        QCOMPARE(answers.texts.size(), 1);
+        QCOMPARE(answers.texts.first(),
+                 QStringLiteral("Import Error: Failed to import database: the address "
+                                "http://u:***@127.0.0.1:9/a is listed twice"));
+        QCOMPARE(gui.websites, QStringList{"http://127.0.0.1:9/kept"});
+    }
+
+    // Shown in the list as typed; the program's output never holds it.
+    void password_stays_out_of_the_output()
+    {
+        korvane::faults::Home home;
+        QVERIFY(home.valid());
+        const QString url = "http://u:" + secret + "@127.0.0.1:9/with-password";
+        {
+            korvane::store::Database db = korvane::store::open_store(home.file());
+            korvane::store::in_transaction(
+                db.get(), [&] { korvane::store::insert_website(db.get(), url, true); });
+        }
+        home.hand_over();
+
+        QProcess program;
+        korvane::faults::start_as_user(program, home, QStringLiteral(KORVANE_TEST_APP));
+        QVERIFY(program.waitForStarted(5000));
+        // A few sweeps of the refused address, then the program is ended.
+        QVERIFY(!program.waitForFinished(1500));
+        program.terminate();
+        QVERIFY(program.waitForFinished(5000));
+        const QByteArray output = program.readAllStandardOutput() + program.readAllStandardError();
+        QVERIFY2(!output.contains(secret.toUtf8()), output.constData());
+
+        // The same store in a window of this process: the row shows the URL as typed.
+        const QByteArray own_home = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(home.path()));
+        KorvaneGUI gui;
+        qputenv("HOME", own_home);
+        QCOMPARE(gui.websites, QStringList{url});
+        QVERIFY(!gui.site_labels.isEmpty() && gui.site_labels.first());
+        QVERIFY(gui.site_labels.first()->text().contains(url.toHtmlEscaped()));
+    }
+
+    // A redirect to another server carries no credentials there; the site
+    // they were typed for gets them, as the user asked.
+    void credentials_do_not_follow_a_redirect_elsewhere_data()
+    {
+        QTest::addColumn<bool>("scheme_relative");
+        QTest::newRow("absolute Location") << false;
+        QTest::newRow("Location without scheme") << true;
+    }
+    void credentials_do_not_follow_a_redirect_elsewhere()
+    {
+        QFETCH(bool, scheme_relative);
+        TestHttpServer typed_for;
+        TestHttpServer elsewhere;
+        QString target = elsewhere.url("/200");
+        if (scheme_relative)
+            target.remove(0, int(qstrlen("http:")));
+        const QString url = QStringLiteral("http://u:%1@127.0.0.1:%2/redirect?to=%3")
+                                .arg(secret)
+                                .arg(typed_for.port())
+                                .arg(QString::fromLatin1(QUrl::toPercentEncoding(target)));
+        QCOMPARE(korvane::check_sites({url}, 2).available, QStringList{url});
+
+        const auto has_authorization = [](const QStringList &head) {
+            for (const QString &line : head) {
+                if (line.startsWith(QLatin1String("authorization:"), Qt::CaseInsensitive))
+                    return true;
+            }
+            return false;
+        };
+        QCOMPARE(typed_for.request_heads().size(), 1);
+        QVERIFY(has_authorization(typed_for.request_heads().first()));
+        QCOMPARE(elsewhere.request_heads().size(), 1);
+        QVERIFY(!has_authorization(elsewhere.request_heads().first()));
+    }
+};
+
+KORVANE_TEST_MAIN(TestSecurity)
+#include "test_security.moc"
