@@ -1,5 +1,7 @@
 #include "storage/store.h"
 
+#include <QTextCodec>
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -17,6 +19,12 @@
 #endif
 
 namespace korvane::store {
+
+QString utf8_text(const char *data, qsizetype size)
+{
+    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+    return QTextCodec::codecForMib(106)->toUnicode(data, int(size), &state);
+}
 
 void SqliteCloser::operator()(sqlite3 *db) const
 {
@@ -151,7 +159,7 @@ QString column_text(sqlite3_stmt *statement, int column)
 {
     const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
     const int size = sqlite3_column_bytes(statement, column);
-    return QString::fromUtf8(text, size);
+    return utf8_text(text, size);
 }
 
 #ifdef Q_OS_UNIX

@@ -37,6 +37,10 @@ struct Settings {
     bool sound_enabled = true;
 };
 
+// UTF-8 to text, keeping a leading U+FEFF: it belongs to the text (a URL),
+// it is not a byte order mark to be dropped.
+QString utf8_text(const char *data, qsizetype size);
+
 // How long a store that another process holds locked is waited for.
 constexpr int busy_timeout_ms = 3000;
 

@@ -64,7 +64,10 @@ QString site_label_html(const QString &url)
 {
     // The target keeps the URL as it is (attribute quotes escaped); the text
     // the user sees is escaped so that a URL cannot add markup of its own.
-    return QStringLiteral("<a href=\"%1\" style=\"color:#000099; text-decoration:none;\">%2</a>")
+    // white-space:pre keeps the blanks of the URL as they are; a label would
+    // otherwise fold runs of blanks and drop leading ones.
+    return QStringLiteral("<a href=\"%1\" style=\"color:#000099; text-decoration:none;\">"
+                          "<span style=\"white-space:pre\">%2</span></a>")
         .arg(url.toHtmlEscaped(), url.toHtmlEscaped());
 }
 

@@ -472,13 +472,23 @@ QString TestHttpServer::url(const QString &path) const
 QStringList TestHttpServer::requests() const
 {
     const std::lock_guard<std::mutex> lock(state_->mutex);
-    return state_->requests;
+    // A deep copy while locked: a shared one would be written to by the
+    // server's threads when they append.
+    QStringList copy = state_->requests;
+    copy.detach();
+    return copy;
 }
 
 QList<QStringList> TestHttpServer::request_heads() const
 {
     const std::lock_guard<std::mutex> lock(state_->mutex);
-    return state_->heads;
+    QList<QStringList> copy;
+    for (const QStringList &head : state_->heads) {
+        QStringList own = head;
+        own.detach();
+        copy.append(own);
+    }
+    return copy;
 }
 
 int TestHttpServer::max_concurrent() const
