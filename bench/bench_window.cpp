@@ -314,7 +314,7 @@ void print_rows(const bench::SummaryReporter &reporter, const QString &census)
                 out.note += (out.note.empty() ? "" : "; ") + census.toStdString();
             bench::print_row(out);
         };
-        row("window/result", "one result handled (rows rebuilt, laid out, painted)", goals.result,
+        row("window/result", "one result handled (rows updated, laid out, painted)", goals.result,
             "plain rebuild", "update_status", "then events and paint");
         row("window/tick", "one list flasher tick, all failing (incl. paint)", goals.tick,
             "style sheet per label", "toggle_list_flash", "then events and paint");

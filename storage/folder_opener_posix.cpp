@@ -2,6 +2,9 @@
 
 namespace korvane::desktop {
 
-QString folder_opener_program() { return QStringLiteral("xdg-open"); }
+QString folder_opener_program()
+{
+    return QStringLiteral("xdg-open");
+}
 
 } // namespace korvane::desktop

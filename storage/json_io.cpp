@@ -257,8 +257,10 @@ std::vector<store::Site> parse_websites(const json &document)
         const std::string &address = url->get_ref<const std::string &>();
         if (!seen.insert(address).second)
             fail(QStringLiteral("the address %1 is listed twice")
-                     .arg(url_for_message(store::utf8_text(address.data(), qsizetype(address.size())))));
-        sites.push_back({store::utf8_text(address.data(), qsizetype(address.size())), truthy(*enabled)});
+                     .arg(url_for_message(
+                         store::utf8_text(address.data(), qsizetype(address.size())))));
+        sites.push_back(
+            {store::utf8_text(address.data(), qsizetype(address.size())), truthy(*enabled)});
     }
     return sites;
 }

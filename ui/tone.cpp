@@ -29,7 +29,8 @@ constexpr double two_pi = 6.283185307179586476925286766559;
 
 // duration_ms × sample_rate / 1000, rounded down, saturated at the qint64
 // limit: the settings accept any whole number of seconds.
-qint64 frames_for(qint64 duration_ms, int sample_rate) {
+qint64 frames_for(qint64 duration_ms, int sample_rate)
+{
     if (duration_ms <= 0 || sample_rate <= 0)
         return 0;
     const qint64 whole_seconds = duration_ms / 1000;
@@ -51,9 +52,12 @@ ToneSamples::ToneSamples(qint64 frequency_hz, qint64 duration_ms, int sample_rat
     , total_frames_(frames_for(duration_ms, sample_rate))
     // A tone shorter than two fades fades in over its first half and out
     // over its second.
-    , fade_frames_(std::min<qint64>(qint64(sample_rate_) * fade_ms / 1000, total_frames_ / 2)) {}
+    , fade_frames_(std::min<qint64>(qint64(sample_rate_) * fade_ms / 1000, total_frames_ / 2))
+{
+}
 
-int ToneSamples::clamp_frequency(qint64 frequency_hz, int sample_rate) {
+int ToneSamples::clamp_frequency(qint64 frequency_hz, int sample_rate)
+{
     // Below the Nyquist limit, or the samples would alias to another pitch;
     // never below the audible floor, even for absurdly low rates.
     const qint64 nyquist_limit = qint64(sample_rate) / 2 - 1;
@@ -62,7 +66,8 @@ int ToneSamples::clamp_frequency(qint64 frequency_hz, int sample_rate) {
     return int(std::clamp<qint64>(frequency_hz, min_frequency, upper));
 }
 
-qint64 ToneSamples::read(qint16 *out, qint64 max_frames) {
+qint64 ToneSamples::read(qint16 *out, qint64 max_frames)
+{
     if (!out || max_frames <= 0 || at_end())
         return 0;
     const qint64 count = std::min(max_frames, total_frames_ - position_);
@@ -94,7 +99,9 @@ public:
     ToneDevice(const ToneSamples &samples, qint64 tail_frames, QObject *parent)
         : QIODevice(parent)
         , samples_(samples)
-        , tail_frames_(tail_frames) {}
+        , tail_frames_(tail_frames)
+    {
+    }
 
     bool isSequential() const override { return true; }
     bool exhausted() const { return samples_.at_end() && tail_frames_ <= 0; }
@@ -103,7 +110,8 @@ public:
     // Raised once the output's buffer size is known.
     void ensure_tail(qint64 frames) { tail_frames_ = std::max(tail_frames_, frames); }
 
-    qint64 bytesAvailable() const override {
+    qint64 bytesAvailable() const override
+    {
         const qint64 frames = samples_.total_frames() - samples_.position();
         const qint64 left = frames > (int64_max - tail_frames_) / bytes_per_frame
                                 ? int64_max
@@ -113,7 +121,8 @@ public:
     }
 
 protected:
-    qint64 readData(char *data, qint64 max_bytes) override {
+    qint64 readData(char *data, qint64 max_bytes) override
+    {
         // The output's buffer need not be aligned for qint16: make the
         // samples in a local chunk and copy them over.
         qint16 chunk[1024];
@@ -148,7 +157,8 @@ constexpr int tail_ms = 300;
 
 // Mono 16-bit at a rate the device takes, 44100 Hz when it can; an invalid
 // format when it takes none of them.
-QAudioFormat playable_format(const QAudioDeviceInfo &device) {
+QAudioFormat playable_format(const QAudioDeviceInfo &device)
+{
     QAudioFormat format;
     format.setCodec(QStringLiteral("audio/pcm"));
     format.setChannelCount(1);
@@ -174,7 +184,6 @@ QAudioFormat playable_format(const QAudioDeviceInfo &device) {
 } // namespace
 #endif
 
-
 ToneGenerator::ToneGenerator(QObject *parent)
     : QObject(parent)
 #ifdef Q_OS_WIN
@@ -183,11 +192,13 @@ ToneGenerator::ToneGenerator(QObject *parent)
 {
 }
 
-ToneGenerator::~ToneGenerator() {
+ToneGenerator::~ToneGenerator()
+{
     stop();
 }
 
-void ToneGenerator::play(qint64 frequency_hz, qint64 duration_ms) {
+void ToneGenerator::play(qint64 frequency_hz, qint64 duration_ms)
+{
     // Called from the result handler: nothing may escape from here.
     try {
         stop();
@@ -249,14 +260,16 @@ void ToneGenerator::play(qint64 frequency_hz, qint64 duration_ms) {
     }
 }
 
-void ToneGenerator::stop() {
+void ToneGenerator::stop()
+{
     release_output(false);
 #ifdef Q_OS_WIN
     beeper_->stop();
 #endif
 }
 
-bool ToneGenerator::is_playing() const {
+bool ToneGenerator::is_playing() const
+{
 #ifdef Q_OS_WIN
     return beeper_->is_playing();
 #else
@@ -264,7 +277,8 @@ bool ToneGenerator::is_playing() const {
 #endif
 }
 
-void ToneGenerator::release_output(bool deferred) {
+void ToneGenerator::release_output(bool deferred)
+{
     QAudioOutput *output = output_.data();
     QIODevice *source = source_.data();
     output_ = nullptr;
@@ -286,7 +300,8 @@ void ToneGenerator::release_output(bool deferred) {
     }
 }
 
-void ToneGenerator::desktop_beep() {
+void ToneGenerator::desktop_beep()
+{
     // The desktop's beep needs a GUI application; without one there is
     // nothing to sound on and the tone is left out.
     if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))

@@ -17,8 +17,14 @@ TestEnvironment::TestEnvironment()
     curl_global_init(CURL_GLOBAL_DEFAULT);
 }
 
-TestEnvironment::~TestEnvironment() { curl_global_cleanup(); }
+TestEnvironment::~TestEnvironment()
+{
+    curl_global_cleanup();
+}
 
-QString TestEnvironment::home() const { return home_->path(); }
+QString TestEnvironment::home() const
+{
+    return home_->path();
+}
 
 } // namespace korvane::testing

@@ -25,16 +25,22 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("url");
-        QTest::newRow("bare name") << "example.org" << "https://example.org";
-        QTest::newRow("blanks around") << "  example.org/x \t" << "https://example.org/x";
-        QTest::newRow("http kept") << "http://example.org" << "http://example.org";
-        QTest::newRow("https kept") << "https://example.org" << "https://example.org";
+        QTest::newRow("bare name") << "example.org"
+                                   << "https://example.org";
+        QTest::newRow("blanks around") << "  example.org/x \t"
+                                       << "https://example.org/x";
+        QTest::newRow("http kept") << "http://example.org"
+                                   << "http://example.org";
+        QTest::newRow("https kept") << "https://example.org"
+                                    << "https://example.org";
         QTest::newRow("capital scheme gets prefix") << "HTTPS://example.org"
                                                     << "https://HTTPS://example.org";
         QTest::newRow("other scheme gets prefix") << "ftp://example.org"
                                                   << "https://ftp://example.org";
-        QTest::newRow("only blanks") << "   " << "";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("only blanks") << "   "
+                                     << "";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void normalises_typed_urls()
     {
@@ -65,8 +71,8 @@ private slots:
         QTest::newRow("inner blank") << "1 0" << false << qint64(0);
         QTest::newRow("letters") << "abc" << false << qint64(0);
         QTest::newRow("hex") << "0x10" << false << qint64(0);
-        QTest::newRow("non-ASCII digits") << QString::fromUtf8("\u0661\u0662") << false
-                                          << qint64(0);
+        QTest::newRow("non-ASCII digits")
+            << QString::fromUtf8("\u0661\u0662") << false << qint64(0);
     }
     void parses_whole_numbers()
     {

@@ -22,7 +22,8 @@ constexpr qint64 int64_max = std::numeric_limits<qint64>::max();
 constexpr qint64 int64_min = std::numeric_limits<qint64>::min();
 constexpr int amplitude = ToneSamples::amplitude;
 
-QVector<qint16> read_all(ToneSamples &samples) {
+QVector<qint16> read_all(ToneSamples &samples)
+{
     QVector<qint16> out(int(samples.total_frames()));
     qint64 done = 0;
     while (!samples.at_end()) {
@@ -36,7 +37,8 @@ QVector<qint16> read_all(ToneSamples &samples) {
     return out;
 }
 
-int peak(const QVector<qint16> &s, int from, int to) {
+int peak(const QVector<qint16> &s, int from, int to)
+{
     int result = 0;
     for (int i = std::max(from, 0); i < std::min(to, s.size()); ++i)
         result = std::max(result, std::abs(int(s[i])));
@@ -44,7 +46,8 @@ int peak(const QVector<qint16> &s, int from, int to) {
 }
 
 // Rising zero crossings: one per cycle of a tone below the Nyquist limit.
-int rising_crossings(const QVector<qint16> &s, int from, int to) {
+int rising_crossings(const QVector<qint16> &s, int from, int to)
+{
     int count = 0;
     for (int i = std::max(from, 1); i < std::min(to, s.size()); ++i)
         if (s[i - 1] < 0 && s[i] >= 0)
@@ -53,7 +56,8 @@ int rising_crossings(const QVector<qint16> &s, int from, int to) {
 }
 
 // The process's address space in kB, or -1 where /proc is not there.
-qint64 virtual_size_kb() {
+qint64 virtual_size_kb()
+{
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
@@ -63,7 +67,8 @@ qint64 virtual_size_kb() {
     return -1;
 }
 
-int thread_count() {
+int thread_count()
+{
     return int(QDir(QStringLiteral("/proc/self/task"))
                    .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
                    .size());
@@ -94,7 +99,8 @@ private slots:
     void generator_destroyed_while_playing();
 };
 
-void TestTone::frequency_data() {
+void TestTone::frequency_data()
+{
     QTest::addColumn<int>("rate");
     QTest::addColumn<qint64>("requested");
     QTest::addColumn<int>("played");
@@ -109,7 +115,8 @@ void TestTone::frequency_data() {
 }
 
 // Counted over the middle second of three, clear of the fades.
-void TestTone::frequency() {
+void TestTone::frequency()
+{
     QFETCH(int, rate);
     QFETCH(qint64, requested);
     QFETCH(int, played);
@@ -123,7 +130,8 @@ void TestTone::frequency() {
              qPrintable(QStringLiteral("%1 crossings for %2 Hz").arg(crossings).arg(played)));
 }
 
-void TestTone::clamping_data() {
+void TestTone::clamping_data()
+{
     QTest::addColumn<qint64>("requested");
     QTest::addColumn<int>("rate");
     QTest::addColumn<int>("expected");
@@ -145,7 +153,8 @@ void TestTone::clamping_data() {
     QTest::newRow("Nyquist just at ceiling") << qint64(20000) << 40000 << 19999;
 }
 
-void TestTone::clamping() {
+void TestTone::clamping()
+{
     QFETCH(qint64, requested);
     QFETCH(int, rate);
     QFETCH(int, expected);
@@ -154,7 +163,8 @@ void TestTone::clamping() {
     QCOMPARE(ToneSamples(requested, 1000, rate).frequency(), expected);
 }
 
-void TestTone::length_data() {
+void TestTone::length_data()
+{
     QTest::addColumn<qint64>("duration_ms");
     QTest::addColumn<int>("rate");
     QTest::addColumn<qint64>("frames");
@@ -170,7 +180,8 @@ void TestTone::length_data() {
 
 // Read in odd-sized chunks to the end: exactly total_frames, nothing written
 // beyond what a read reports.
-void TestTone::length() {
+void TestTone::length()
+{
     QFETCH(qint64, duration_ms);
     QFETCH(int, rate);
     QFETCH(qint64, frames);
@@ -197,14 +208,16 @@ void TestTone::length() {
     QCOMPARE(samples.read(chunk.data(), chunk.size()), qint64(0));
 }
 
-void TestTone::no_frames_without_duration_data() {
+void TestTone::no_frames_without_duration_data()
+{
     QTest::addColumn<qint64>("duration_ms");
     QTest::newRow("zero") << qint64(0);
     QTest::newRow("negative") << qint64(-1);
     QTest::newRow("qint64 min") << int64_min;
 }
 
-void TestTone::no_frames_without_duration() {
+void TestTone::no_frames_without_duration()
+{
     QFETCH(qint64, duration_ms);
 
     ToneSamples samples(1000, duration_ms, 44100);
@@ -216,7 +229,8 @@ void TestTone::no_frames_without_duration() {
     QVERIFY(std::all_of(std::begin(out), std::end(out), [](qint16 v) { return v == 0x7abc; }));
 }
 
-void TestTone::huge_durations_data() {
+void TestTone::huge_durations_data()
+{
     QTest::addColumn<qint64>("duration_ms");
     QTest::addColumn<int>("rate");
     QTest::addColumn<qint64>("frames");
@@ -233,7 +247,8 @@ void TestTone::huge_durations_data() {
 
 // Nothing of the whole length is made up front: the count is right without
 // overflow, a few chunks read as a tone, and the address space hardly grows.
-void TestTone::huge_durations() {
+void TestTone::huge_durations()
+{
     QFETCH(qint64, duration_ms);
     QFETCH(int, rate);
     QFETCH(qint64, frames);
@@ -257,7 +272,8 @@ void TestTone::huge_durations() {
     }
 }
 
-void TestTone::fades_data() {
+void TestTone::fades_data()
+{
     QTest::addColumn<qint64>("duration_ms");
     QTest::addColumn<int>("fade_frames");
 
@@ -266,7 +282,8 @@ void TestTone::fades_data() {
     QTest::newRow("shorter than two fades") << qint64(15) << 330;
 }
 
-void TestTone::fades() {
+void TestTone::fades()
+{
     QFETCH(qint64, duration_ms);
     QFETCH(int, fade_frames);
 
@@ -313,7 +330,8 @@ void TestTone::fades() {
 // On this machine there is normally no audio device: the tone falls back to
 // the desktop's beep. With one it streams. Either way play returns at once
 // and shows nothing.
-void TestTone::generator_never_blocks() {
+void TestTone::generator_never_blocks()
+{
     ToneGenerator tone;
     QElapsedTimer clock;
 
@@ -338,14 +356,16 @@ void TestTone::generator_never_blocks() {
     QVERIFY(!tone.is_playing());
 }
 
-void TestTone::generator_zero_duration_stops_and_plays_nothing_data() {
+void TestTone::generator_zero_duration_stops_and_plays_nothing_data()
+{
     QTest::addColumn<qint64>("duration_ms");
     QTest::newRow("zero") << qint64(0);
     QTest::newRow("negative") << qint64(-1);
     QTest::newRow("qint64 min") << int64_min;
 }
 
-void TestTone::generator_zero_duration_stops_and_plays_nothing() {
+void TestTone::generator_zero_duration_stops_and_plays_nothing()
+{
     QFETCH(qint64, duration_ms);
 
     ToneGenerator tone;
@@ -358,7 +378,8 @@ void TestTone::generator_zero_duration_stops_and_plays_nothing() {
 
 // Closing the window mid-tone: no crash, no wait for the tone, no thread of
 // the tone's left behind.
-void TestTone::generator_destroyed_while_playing() {
+void TestTone::generator_destroyed_while_playing()
+{
     // Warm up whatever the audio back end keeps for the process.
     {
         ToneGenerator warm_up;
