@@ -17,6 +17,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSizePolicy>
 #include <QSpacerItem>
 #include <QUrl>
@@ -133,6 +134,11 @@ void KorvaneGUI::init_ui()
     list_heading->setBuddy(website_list);
     column->addWidget(website_list);
     update_website_list();
+    // Rows out of view wait for their looks until they are scrolled or
+    // resized into view.
+    connect(website_list->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &KorvaneGUI::update_rows_in_view);
+    website_list->viewport()->installEventFilter(this);
     // The list does not follow a focused row widget by itself: tabbing to a
     // row below the visible ones would leave the focus out of sight.
     connect(qApp, &QApplication::focusChanged, this,
@@ -262,11 +268,23 @@ void KorvaneGUI::init_ui()
 
 bool KorvaneGUI::eventFilter(QObject *watched, QEvent *event)
 {
+    const QEvent::Type type = event->type();
+    // The list's viewport: rows resized into view get their looks.
+    if (type == QEvent::Resize && website_list && watched == website_list->viewport()) {
+        update_rows_in_view();
+        return QMainWindow::eventFilter(watched, event);
+    }
+    // The list deletes the rows a rebuild throws away all in one go; they
+    // wait for delete_retired_rows instead.
+    if (type == QEvent::DeferredDelete &&
+        std::any_of(retired_rows.cbegin(), retired_rows.cend(),
+                    [watched](const QPointer<QWidget> &row) { return row.data() == watched; }))
+        return true;
+
     // The toolkit makes a link label two Tab stops (the label, then its link)
     // and never lets Shift+Tab leave a label whose link starts its text. Each
     // of these labels holds one link, which is taken as the label is reached.
     // The type comes first: the flasher sends the labels many other events.
-    const QEvent::Type type = event->type();
     auto *label = type == QEvent::FocusIn || type == QEvent::KeyPress
                       ? qobject_cast<QLabel *>(watched)
                       : nullptr;

@@ -272,8 +272,9 @@ private slots:
         QTest::newRow("only row removed: the list") << 1 << 0 << 2 << true << -1;
     }
 
-    // Every result rebuilds the rows; a keyboard user on a row must stay there
-    // and not land on the pause button, where Space would pause monitoring.
+    // A removal builds the rows again and a result rewrites them; a keyboard
+    // user on a row must stay there and not land on the pause button, where
+    // Space would pause monitoring.
     void focus_keeps_its_place_on_a_row_through_a_rebuild()
     {
         QFETCH(int, sites);
@@ -288,6 +289,9 @@ private slots:
         seed_store(seeded);
         auto gui = open_active_window(true);
         QVERIFY(gui);
+        // The links flash, so that the result below writes them anew.
+        gui->update_status({}, gui->websites);
+        gui->toggle_list_flash();
 
         QPointer<QWidget> before = row_part(*gui, row, part);
         QVERIFY(before);
@@ -303,9 +307,19 @@ private slots:
         QWidget *expected =
             expected_row < 0 ? gui->website_list : row_part(*gui, expected_row, part);
         QVERIFY(expected);
-        QVERIFY(expected != before.data());
+        // Rebuilt after a removal; a result keeps the row widgets.
+        QCOMPARE(expected != before.data(), remove);
         QCOMPARE(QApplication::focusWidget(), expected);
-        // The rows built by a second rebuild take it over just the same.
+        if (part == 1 && expected_row >= 0) {
+            // The link was written anew and is still taken: Enter opens it.
+            UrlCatcher catcher;
+            QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "open");
+            auto forget_handler =
+                qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("http")); });
+            QTest::keyClick(expected, Qt::Key_Return);
+            QCOMPARE(catcher.opened, QStringList{gui->websites.at(expected_row)});
+        }
+        // A second result leaves it there just the same.
         gui->update_status(gui->websites, {});
         expected = expected_row < 0 ? gui->website_list : row_part(*gui, expected_row, part);
         QCOMPARE(QApplication::focusWidget(), expected);
