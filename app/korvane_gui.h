@@ -83,6 +83,9 @@ public:
     void apply_settings();
     void update_countdown();
     void update_countdown_display();
+    // Writes the four numeric settings into their inputs (after an import or
+    // a reset has replaced them).
+    void show_settings_in_inputs();
     // Gives the rows in view the looks they are due (dot, flasher colour);
     // rows out of view get theirs when they scroll into view.
     void update_rows_in_view();

@@ -52,10 +52,7 @@ void KorvaneGUI::reset_database()
         update_website_list();
         restart_monitoring();
 
-        beep_duration_input->setText(QString::number(beep_duration));
-        beep_frequency_input->setText(QString::number(beep_frequency));
-        interval_input->setText(QString::number(interval_minutes));
-        timeout_input->setText(QString::number(timeout_seconds));
+        show_settings_in_inputs();
         update_sound_button();
     } catch (const std::exception &error) {
         QMessageBox::critical(this, QStringLiteral("Reset Error"),

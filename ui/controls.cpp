@@ -101,3 +101,11 @@ void KorvaneGUI::update_countdown_display()
 {
     countdown_label->setText(korvane::text::countdown_text(countdown_seconds));
 }
+
+void KorvaneGUI::show_settings_in_inputs()
+{
+    beep_duration_input->setText(QString::number(beep_duration));
+    beep_frequency_input->setText(QString::number(beep_frequency));
+    interval_input->setText(QString::number(interval_minutes));
+    timeout_input->setText(QString::number(timeout_seconds));
+}
