@@ -10,22 +10,8 @@ failed=()
 
 "$root/tools/sanitize.sh" address || failed+=("sanitizers")
 
-# libFuzzer comes with clang's runtime libraries.
-if ! command -v clang++ >/dev/null 2>&1 ||
-    ! ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1; then
-    packages=(clang libclang-rt-dev)
-    echo "Installing: ${packages[*]}"
-    if [ "$(id -u)" -eq 0 ]; then
-        apt-get update
-        DEBIAN_FRONTEND=noninteractive apt-get install -y "${packages[@]}"
-    elif command -v sudo >/dev/null 2>&1; then
-        sudo apt-get update
-        sudo DEBIAN_FRONTEND=noninteractive apt-get install -y "${packages[@]}"
-    else
-        echo "Please run as root: apt-get update && apt-get install -y ${packages[*]}" >&2
-        exit 1
-    fi
-fi
+# libFuzzer comes with clang's runtime libraries, which the set-up installs.
+"$root/tools/setup.sh"
 "$root/tools/fuzz.sh" -t "${FUZZ_SECONDS:-20}" -j "$(nproc)" || failed+=("fuzzing")
 
 if [ ${#failed[@]} -gt 0 ]; then
