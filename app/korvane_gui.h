@@ -172,5 +172,8 @@ protected:
 private:
     void on_monitor_finished(KorvaneThread *worker);
     void finish_close_if_idle();
-    void show_store_failure();
+    // Runs one store write in a transaction: true when committed; on failure
+    // the status line says so and the edit stays in memory (during the
+    // start, the failure is passed on instead).
+    template <typename Write> bool commit_or_report(Write &&write);
 };

@@ -188,15 +188,9 @@ std::unique_ptr<KorvaneGUI> open_window(const QString &home, const QStringList &
                                         const store::Settings &settings, bool first_result,
                                         std::string &error)
 {
-    bench::seed_store(home, sites, settings);
-    bench::use_home(home);
-    std::unique_ptr<KorvaneGUI> gui;
-    try {
-        gui = std::make_unique<KorvaneGUI>();
-    } catch (const std::exception &failure) {
-        error = std::string("the window did not open: ") + failure.what();
+    auto gui = bench::open_seeded_window(home, sites, settings, error);
+    if (!gui)
         return nullptr;
-    }
     if (first_result &&
         !wait_for([&] { return gui->unavailable_sites.size() == sites.size(); }, 20000)) {
         error = "the first result did not arrive";
@@ -228,45 +222,49 @@ std::string seconds_text(double ms)
     return text;
 }
 
-// The worker is in a request that never answers (cut after 2 s) when the
-// restart comes; the probe runs until the new worker's request arrives.
-void restart_during_hang(const QString &root, GapProbe &gaps)
+// The monitor's sweep is in a request that never answers (cut after 2 s)
+// when `action` comes; the probe runs until `done`.
+void during_hang(const QString &root, const char *path, GapProbe &gaps,
+                 const std::function<void(KorvaneGUI &)> &action,
+                 const std::function<bool(KorvaneGUI &, const bench::LoopbackServer &)> &done,
+                 const std::string &measure, const std::string &what_ended)
 {
-    const QTemporaryDir home(root + QStringLiteral("/restart-XXXXXX"));
+    const QTemporaryDir home(root + QStringLiteral("/hang-XXXXXX"));
     bench::LoopbackServer server;
-    const QStringList sites{QString::fromStdString(server.url("127.0.0.1", "/r/hang"))};
+    const QStringList sites{QString::fromStdString(server.url("127.0.0.1", path))};
     std::string error;
     auto gui = open_window(home.path(), sites, bench::quiet_settings(2), false, error);
     Outcome outcome;
     if (gui && !wait_for([&] { return server.hang_requests() >= 1; }, 5000))
         error = "the worker's request did not arrive";
     if (gui && error.empty())
-        outcome = probe([&] { gui->restart_monitoring(); },
-                        [&] { return server.hang_requests() >= 2; }, 10000, 200, gaps);
+        outcome =
+            probe([&] { action(*gui); }, [&] { return done(*gui, server); }, 10000, 200, gaps);
     outcome.error = error.empty() ? outcome.error : error;
-    print("restart while the worker hangs in a request", outcome,
-          "new worker after " + seconds_text(outcome.took_ms) + " (request timeout 2 s)");
+    print(measure, outcome,
+          what_ended + " after " + seconds_text(outcome.took_ms) + " (request timeout 2 s)");
     server.set_hanging(false);
 }
 
-// Closing while the sweep hangs: the window must stay responsive until the
-// worker has ended and the window has closed.
+// A restart: the probe runs until the new worker's request arrives.
+void restart_during_hang(const QString &root, GapProbe &gaps)
+{
+    during_hang(
+        root, "/r/hang", gaps, [](KorvaneGUI &gui) { gui.restart_monitoring(); },
+        [](KorvaneGUI &, const bench::LoopbackServer &server) {
+            return server.hang_requests() >= 2;
+        },
+        "restart while the worker hangs in a request", "new worker");
+}
+
+// Closing: the window must stay responsive until the worker has ended and
+// the window has closed.
 void close_during_hang(const QString &root, GapProbe &gaps)
 {
-    const QTemporaryDir home(root + QStringLiteral("/close-XXXXXX"));
-    bench::LoopbackServer server;
-    const QStringList sites{QString::fromStdString(server.url("127.0.0.1", "/c/hang"))};
-    std::string error;
-    auto gui = open_window(home.path(), sites, bench::quiet_settings(2), false, error);
-    Outcome outcome;
-    if (gui && !wait_for([&] { return server.hang_requests() >= 1; }, 5000))
-        error = "the worker's request did not arrive";
-    if (gui && error.empty())
-        outcome = probe([&] { gui->close(); }, [&] { return !gui->isVisible(); }, 10000, 200, gaps);
-    outcome.error = error.empty() ? outcome.error : error;
-    print("closing while a sweep hangs", outcome,
-          "closed after " + seconds_text(outcome.took_ms) + " (request timeout 2 s)");
-    server.set_hanging(false);
+    during_hang(
+        root, "/c/hang", gaps, [](KorvaneGUI &gui) { gui.close(); },
+        [](KorvaneGUI &gui, const bench::LoopbackServer &) { return !gui.isVisible(); },
+        "closing while a sweep hangs", "closed");
 }
 
 void ten_second_tone(const QString &root, GapProbe &gaps)

@@ -37,15 +37,9 @@ QStringList quiet_sites(int count)
 std::unique_ptr<KorvaneGUI> open_window(const QString &home, const QStringList &sites,
                                         bench::PaintWatch &watch, std::string &error)
 {
-    bench::seed_store(home, sites, bench::quiet_settings(0));
-    bench::use_home(home);
-    std::unique_ptr<KorvaneGUI> gui;
-    try {
-        gui = std::make_unique<KorvaneGUI>();
-    } catch (const std::exception &failure) {
-        error = std::string("the window did not open: ") + failure.what();
+    auto gui = bench::open_seeded_window(home, sites, bench::quiet_settings(0), error);
+    if (!gui)
         return nullptr;
-    }
     watch.watch(gui.get());
     gui->show();
     const auto start = bench::Clock::now();

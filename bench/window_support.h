@@ -8,12 +8,17 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+#include <string>
+
 #include <vector>
 
 class QWidget;
 
 // What the window benchmarks, the idle measure and the stall probe share: a
 // seeded store under a HOME of their own, and a count of paint events.
+class KorvaneGUI;
+
 namespace korvane::bench {
 
 // Settings of a seeded store: the tone off unless asked for, so no result
@@ -25,6 +30,11 @@ void seed_store(const QString &home, const QStringList &sites, const store::Sett
 
 // Makes `home` this process's HOME, where the window opens its store.
 void use_home(const QString &home);
+
+// Seeds the store under `home`, makes it HOME and opens the real window on
+// it; null with `error` set when the window does not open.
+std::unique_ptr<KorvaneGUI> open_seeded_window(const QString &home, const QStringList &sites,
+                                               const store::Settings &settings, std::string &error);
 
 // "http://127.0.0.1:<port>/<prefix><i>..." for i in [0, count).
 QStringList numbered_urls(const QString &base, int count, const QString &suffix = QString());

@@ -43,19 +43,27 @@ void KorvaneGUI::load_settings()
         save_settings();
 }
 
-bool KorvaneGUI::save_settings()
+// Defined here, the one place that uses it.
+template <typename Write> bool KorvaneGUI::commit_or_report(Write &&write)
 {
-    const store::Settings settings = current_settings();
     try {
-        store::in_transaction(db.get(), [&] { store::write_settings(db.get(), settings); });
+        store::in_transaction(db.get(), write);
         return true;
     } catch (const store::StoreError &) {
         // Without a window this is still the start, which such a failure ends.
         if (!status_label)
             throw;
-        show_store_failure();
+        // The edit stays in the window; the user is told it was not kept,
+        // since it would otherwise be lost silently at the next start.
+        status_label->setText(QStringLiteral("Could not save changes"));
         return false;
     }
+}
+
+bool KorvaneGUI::save_settings()
+{
+    const store::Settings settings = current_settings();
+    return commit_or_report([&] { store::write_settings(db.get(), settings); });
 }
 
 bool KorvaneGUI::save_websites()
@@ -64,15 +72,7 @@ bool KorvaneGUI::save_websites()
     sites.reserve(static_cast<std::size_t>(websites.size()));
     for (const QString &url : websites)
         sites.push_back({url, website_enabled.value(url, true)});
-    try {
-        store::in_transaction(db.get(), [&] { store::replace_websites(db.get(), sites); });
-        return true;
-    } catch (const store::StoreError &) {
-        if (!status_label)
-            throw;
-        show_store_failure();
-        return false;
-    }
+    return commit_or_report([&] { store::replace_websites(db.get(), sites); });
 }
 
 store::Settings KorvaneGUI::current_settings() const
@@ -93,12 +93,4 @@ void KorvaneGUI::set_settings(const store::Settings &settings)
     interval_minutes = settings.interval_minutes;
     timeout_seconds = settings.timeout_seconds;
     sound_enabled = settings.sound_enabled;
-}
-
-// The edit stays in the window; the user is told that it was not kept, since
-// it would otherwise be lost silently at the next start.
-void KorvaneGUI::show_store_failure()
-{
-    if (status_label)
-        status_label->setText(QStringLiteral("Could not save changes"));
 }

@@ -17,15 +17,6 @@
 
 using namespace ui_test;
 
-// Records the URLs the window hands to the desktop, instead of a browser.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QStringList opened;
-public slots:
-    void open(const QUrl &url) { opened.append(url.toString()); }
-};
-
 namespace {
 
 QWidget *widget_at(QLayout *layout, int index)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QObject>
+#include <QUrl>
+
 // Helpers shared by the window tests: a seeded store, a window that has
 // handled its first worker's result (so only the test feeds results after
 // that), the widgets of a row, and a look into the store on a second
@@ -21,6 +24,15 @@
 
 #include <memory>
 #include <vector>
+
+// Records the URLs the window hands to the desktop, instead of a browser.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QStringList opened;
+public slots:
+    void open(const QUrl &url) { opened.append(url.toString()); }
+};
 
 namespace ui_test {
 
