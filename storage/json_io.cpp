@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <limits>
 #include <set>
+#include <string_view>
 
 namespace korvane::json_io {
 
@@ -202,10 +203,10 @@ json parse_document(const QByteArray &file_bytes)
     if (file_bytes.size() > max_import_bytes)
         fail(
             QStringLiteral("the file is larger than %1 MiB").arg(max_import_bytes / (1024 * 1024)));
-    std::string text(file_bytes.constData(), static_cast<std::size_t>(file_bytes.size()));
-    static constexpr char bom[] = "\xEF\xBB\xBF";
-    if (text.compare(0, 3, bom) == 0)
-        text.erase(0, 3);
+    // Read in place: a copy would cost as much as the file.
+    std::string_view text(file_bytes.constData(), static_cast<std::size_t>(file_bytes.size()));
+    if (text.substr(0, 3) == "\xEF\xBB\xBF")
+        text.remove_prefix(3);
     return read_document(text);
 }
 

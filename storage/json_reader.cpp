@@ -16,7 +16,7 @@ namespace {
 using json = nlohmann::json;
 
 // Line and column (both from 1) of the byte just read when parsing stopped.
-QString position_of(const std::string &text, std::size_t bytes_read)
+QString position_of(std::string_view text, std::size_t bytes_read)
 {
     const std::size_t at = bytes_read == 0 ? 0 : std::min(bytes_read - 1, text.size());
     std::size_t line = 1;
@@ -69,7 +69,7 @@ private:
 // before it takes any memory.
 class BoundedBuilder final : public nlohmann::json_sax<json> {
 public:
-    BoundedBuilder(const std::string &text, const char *const *reached)
+    BoundedBuilder(std::string_view text, const char *const *reached)
         : text_(text)
         , reached_(reached)
     {
@@ -168,7 +168,7 @@ private:
         return true;
     }
 
-    const std::string &text_;
+    std::string_view text_;
     const char *const *reached_;
     json root_;
     std::vector<json *> open_;
@@ -179,7 +179,7 @@ private:
 
 } // namespace
 
-nlohmann::json read_document(const std::string &text)
+nlohmann::json read_document(std::string_view text)
 {
     const char *reached = text.data();
     BoundedBuilder builder(text, &reached);
@@ -191,7 +191,7 @@ nlohmann::json read_document(const std::string &text)
     // The reader takes a NUL byte for the end of the text; whatever follows
     // it would be dropped unseen.
     const std::size_t nul = text.find('\0');
-    if (nul != std::string::npos)
+    if (nul != std::string_view::npos)
         throw ImportError(QStringLiteral("the file is not valid JSON (text after the document, %1)")
                               .arg(position_of(text, nul + 1))
                               .toStdString());

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include <string>
+#include <string_view>
 
 // The JSON text of an import file read into a document, within the bounds a
 // real export keeps to.
@@ -12,6 +12,6 @@ namespace korvane::json_io {
 // it, nests deeper than max_import_depth or gives a key twice in one object.
 // The depth is checked before each container is built, so a file of nothing
 // but brackets costs no memory.
-nlohmann::json read_document(const std::string &text);
+nlohmann::json read_document(std::string_view text);
 
 } // namespace korvane::json_io
