@@ -98,9 +98,17 @@ public:
     {
         json &object = *open_.back();
         // A reader keeps one of the two silently; which one is a guess.
-        if (object.contains(name))
+        if (object.contains(name)) {
+            // A key may be as long as the file: the message shows its start.
+            constexpr int shown_length = 80;
+            QString shown = QString::fromUtf8(name.data(), int(name.size()));
+            if (shown.size() > shown_length) {
+                const bool splits_pair = shown.at(shown_length - 1).isHighSurrogate();
+                shown = shown.left(shown_length - (splits_pair ? 1 : 0)) + QChar(0x2026);
+            }
             return refuse(QStringLiteral("the key \"%1\" is given twice in one object (%2)")
-                              .arg(QString::fromUtf8(name.data(), int(name.size())), here()));
+                              .arg(shown, here()));
+        }
         member_ = &object[name];
         return true;
     }
@@ -186,8 +194,12 @@ nlohmann::json read_document(std::string_view text)
     const CountingIterator begin(text.data(), &reached);
     const CountingIterator end(text.data() + text.size(), &reached);
     // The reader refuses ill-formed UTF-8 inside strings as well.
-    if (!json::sax_parse(begin, end, &builder))
-        throw ImportError(builder.refusal().toStdString());
+    if (!json::sax_parse(begin, end, &builder)) {
+        const QString &refusal = builder.refusal();
+        throw ImportError(
+            (refusal.isEmpty() ? QStringLiteral("the file is not valid JSON") : refusal)
+                .toStdString());
+    }
     // The reader takes a NUL byte for the end of the text; whatever follows
     // it would be dropped unseen.
     const std::size_t nul = text.find('\0');

@@ -192,6 +192,11 @@ void TestJsonIo::import_refuses_data()
     QTest::newRow("key twice in an unknown member")
         << QByteArray("{\"extra\": {\"a\": 1, \"a\": 1}}")
         << "the key \"a\" is given twice in one object (line 1, column 22)";
+    const QByteArray long_key(200, 'k');
+    QTest::newRow("long key twice")
+        << QByteArray("{\"" + long_key + "\": 1, \"" + long_key + "\": 2}")
+        << QStringLiteral("the key \"%1\u2026\" is given twice in one object (line 1, column 410)")
+               .arg(QString(80, QLatin1Char('k')));
     QTest::newRow("url holding a NUL")
         << QByteArray("{\"websites\": [{\"url\": \"https://a\", \"enabled\": 1},"
                       " {\"url\": \"https://a\\u0000b\", \"enabled\": 1}]}")
