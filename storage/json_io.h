@@ -48,7 +48,7 @@ struct ImportPlan {
 };
 
 // Bounds of an import file, far beyond what an export holds (100,000 sites
-// of 60-character addresses take 11 MB). The layout nests three levels; a
+// of 42-character addresses take 11 MB). The layout nests three levels; a
 // flag or an unknown member may hold one container more.
 inline constexpr int max_import_bytes = 64 * 1024 * 1024;
 inline constexpr int max_import_depth = 4;
