@@ -1,8 +1,8 @@
 #include "app/korvane_gui.h"
+#include "ui/message_box.h"
 
 #include <QApplication>
 #include <QIcon>
-#include <QMessageBox>
 
 #include <curl/curl.h>
 
@@ -37,7 +37,8 @@ int run(int argc, char *argv[])
         const QString text = QStringLiteral("Korvane cannot start: %1").arg(error.what());
         std::fprintf(stderr, "korvane: %s\n", error.what());
         if (has_display())
-            QMessageBox::critical(nullptr, QStringLiteral("Korvane"), text);
+            korvane::ui::show_plain_message(nullptr, QMessageBox::Critical,
+                                            QStringLiteral("Korvane"), text);
         return 1;
     }
     window->show();

@@ -1,7 +1,9 @@
 // An import file of any bytes: it is refused with a message, or it yields
 // string URLs without duplicates and whole-number settings exactly as a
 // reference reading of the import rules gives them; what it yields survives
-// the store and an export followed by an import unchanged.
+// the store and an export followed by an import unchanged. Refused by the
+// bounds as well: a file over the size limit, any NUL byte, nesting deeper
+// than the depth limit, a key twice in one object, a NUL inside a URL.
 #include "fuzz/fuzz_support.h"
 #include "storage/json_io.h"
 #include "storage/store.h"
@@ -18,6 +20,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -163,11 +166,39 @@ std::optional<qint64> whole_setting(const json &value)
 
 std::optional<Expected> expected_import(const QByteArray &bytes)
 {
+    if (bytes.size() > json_io::max_import_bytes || bytes.contains('\0'))
+        return std::nullopt;
     std::string text = bytes.toStdString();
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
         text.erase(0, 3);
-    const json document = json::parse(text, nullptr, false);
-    if (document.is_discarded() || !document.is_object())
+    // Depth and repeated keys seen from the reader's events: the members
+    // named in an object against the members it ends up with.
+    bool out_of_bounds = false;
+    std::vector<std::size_t> keys_named;
+    const json::parser_callback_t watch = [&](int depth, json::parse_event_t event, json &parsed) {
+        switch (event) {
+        case json::parse_event_t::object_start:
+            keys_named.push_back(0);
+            [[fallthrough]];
+        case json::parse_event_t::array_start:
+            if (depth + 1 > json_io::max_import_depth)
+                out_of_bounds = true;
+            break;
+        case json::parse_event_t::key:
+            ++keys_named.back();
+            break;
+        case json::parse_event_t::object_end:
+            if (parsed.size() != keys_named.back())
+                out_of_bounds = true;
+            keys_named.pop_back();
+            break;
+        default:
+            break;
+        }
+        return true;
+    };
+    const json document = json::parse(text, watch, false);
+    if (document.is_discarded() || !document.is_object() || out_of_bounds)
         return std::nullopt;
 
     Expected expected;
@@ -182,6 +213,8 @@ std::optional<Expected> expected_import(const QByteArray &bytes)
             for (const json &element : list) {
                 if (!element.is_object() || !element.contains("url") ||
                     !element.contains("enabled") || !element["url"].is_string())
+                    return std::nullopt;
+                if (element["url"].get<std::string>().find('\0') != std::string::npos)
                     return std::nullopt;
                 const QString url = decode_utf8(element["url"].get<std::string>());
                 if (seen.contains(url))

@@ -1,8 +1,8 @@
 #include "app/korvane_gui.h"
 
 #include "storage/json_io.h"
+#include "ui/message_box.h"
 
-#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -54,17 +54,6 @@ void write_file(const QString &path, const std::string &text)
         throw failed(file.errorString());
 }
 
-QByteArray read_file(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw FileError(QStringLiteral("%1 cannot be read: %2").arg(path, file.errorString()));
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw FileError(QStringLiteral("%1 cannot be read: %2").arg(path, file.errorString()));
-    return bytes;
-}
-
 } // namespace
 
 void KorvaneGUI::export_database()
@@ -82,13 +71,14 @@ void KorvaneGUI::export_database()
         });
         write_file(path, json_io::export_text(snapshot));
     } catch (const std::exception &error) {
-        QMessageBox::critical(this, QStringLiteral("Export Error"),
-                              QStringLiteral("Failed to export database: ") +
-                                  QString::fromUtf8(error.what()));
+        korvane::ui::show_plain_message(this, QMessageBox::Critical, QStringLiteral("Export Error"),
+                                        QStringLiteral("Failed to export database: ") +
+                                            QString::fromUtf8(error.what()));
         return;
     } catch (...) {
-        QMessageBox::critical(this, QStringLiteral("Export Error"),
-                              QStringLiteral("Failed to export database: an unexpected failure"));
+        korvane::ui::show_plain_message(
+            this, QMessageBox::Critical, QStringLiteral("Export Error"),
+            QStringLiteral("Failed to export database: an unexpected failure"));
         return;
     }
     status_label->setText(QStringLiteral("Database exported successfully"));
@@ -101,7 +91,7 @@ void KorvaneGUI::import_database()
     if (path.isEmpty())
         return;
     try {
-        const json_io::ImportPlan plan = json_io::parse_import(read_file(path));
+        const json_io::ImportPlan plan = json_io::parse_import(json_io::read_import_file(path));
 
         // All of the file or nothing: a failure rolls every delete and insert
         // back, so no later commit can store half an import.
@@ -130,13 +120,14 @@ void KorvaneGUI::import_database()
         show_settings_in_inputs();
         update_sound_button();
     } catch (const std::exception &error) {
-        QMessageBox::critical(this, QStringLiteral("Import Error"),
-                              QStringLiteral("Failed to import database: ") +
-                                  QString::fromUtf8(error.what()));
+        korvane::ui::show_plain_message(this, QMessageBox::Critical, QStringLiteral("Import Error"),
+                                        QStringLiteral("Failed to import database: ") +
+                                            QString::fromUtf8(error.what()));
         return;
     } catch (...) {
-        QMessageBox::critical(this, QStringLiteral("Import Error"),
-                              QStringLiteral("Failed to import database: an unexpected failure"));
+        korvane::ui::show_plain_message(
+            this, QMessageBox::Critical, QStringLiteral("Import Error"),
+            QStringLiteral("Failed to import database: an unexpected failure"));
         return;
     }
     status_label->setText(QStringLiteral("Database imported successfully"));

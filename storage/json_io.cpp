@@ -1,14 +1,18 @@
 #include "storage/json_io.h"
 
+#include "storage/json_reader.h"
+
+#include <QFile>
+#include <QFileInfo>
 #include <QString>
 
 #include <nlohmann/json.hpp>
 
-#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <limits>
 #include <set>
+#include <string_view>
 
 namespace korvane::json_io {
 
@@ -194,35 +198,16 @@ std::optional<qint64> optional_setting(const json &settings, const char *key)
     return setting_number(*it, key);
 }
 
-// Line and column (both from 1) of the byte just read when parsing stopped.
-QString position_of(const std::string &text, std::size_t bytes_read)
-{
-    const std::size_t at = bytes_read == 0 ? 0 : std::min(bytes_read - 1, text.size());
-    std::size_t line = 1;
-    std::size_t line_start = 0;
-    for (std::size_t i = 0; i < at; ++i) {
-        if (text[i] == '\n') {
-            ++line;
-            line_start = i + 1;
-        }
-    }
-    return QStringLiteral("line %1, column %2").arg(line).arg(at - line_start + 1);
-}
-
 json parse_document(const QByteArray &file_bytes)
 {
-    std::string text(file_bytes.constData(), static_cast<std::size_t>(file_bytes.size()));
-    static constexpr char bom[] = "\xEF\xBB\xBF";
-    if (text.compare(0, 3, bom) == 0)
-        text.erase(0, 3);
-    try {
-        // The parser refuses ill-formed UTF-8 inside strings as well.
-        return json::parse(text, nullptr, true, false);
-    } catch (const json::parse_error &error) {
-        fail(QStringLiteral("the file is not valid JSON (%1)").arg(position_of(text, error.byte)));
-    } catch (const json::out_of_range &) {
-        fail(QStringLiteral("the file holds a number too large to read"));
-    }
+    if (file_bytes.size() > max_import_bytes)
+        fail(
+            QStringLiteral("the file is larger than %1 MiB").arg(max_import_bytes / (1024 * 1024)));
+    // Read in place: a copy would cost as much as the file.
+    std::string_view text(file_bytes.constData(), static_cast<std::size_t>(file_bytes.size()));
+    if (text.substr(0, 3) == "\xEF\xBB\xBF")
+        text.remove_prefix(3);
+    return read_document(text);
 }
 
 std::vector<store::Site> parse_websites(const json &document)
@@ -255,6 +240,10 @@ std::vector<store::Site> parse_websites(const json &document)
         if (!url->is_string())
             fail(QStringLiteral("%1: \"url\" must be a text").arg(where));
         const std::string &address = url->get_ref<const std::string &>();
+        // A request would end the address at the NUL, so two entries could
+        // name the same site.
+        if (address.find('\0') != std::string::npos)
+            fail(QStringLiteral("%1: \"url\" holds a NUL character").arg(where));
         if (!seen.insert(address).second)
             fail(QStringLiteral("the address %1 is listed twice")
                      .arg(url_for_message(
@@ -336,6 +325,23 @@ ImportPlan parse_import(const QByteArray &file_bytes)
     plan.websites = parse_websites(document);
     plan.settings = parse_settings(document);
     return plan;
+}
+
+QByteArray read_import_file(const QString &path)
+{
+    // Opening a pipe waits for a writer and a device may never end: only a
+    // regular file (or a link to one) is opened at all.
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile())
+        fail(QStringLiteral("%1 is not a regular file").arg(path));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        fail(QStringLiteral("%1 cannot be read: %2").arg(path, file.errorString()));
+    // One byte past the limit is enough for parse_import to refuse the file.
+    QByteArray bytes = file.read(max_import_bytes + 1);
+    if (file.error() != QFileDevice::NoError)
+        fail(QStringLiteral("%1 cannot be read: %2").arg(path, file.errorString()));
+    return bytes;
 }
 
 QString url_for_message(const QString &url)

@@ -47,9 +47,19 @@ struct ImportPlan {
     std::optional<ImportedSettings> settings; // absent: no settings row
 };
 
+// Bounds of an import file, far beyond what an export holds (100,000 sites
+// of 42-character addresses take 11 MB). The layout nests three levels; a
+// flag or an unknown member may hold one container more.
+inline constexpr int max_import_bytes = 64 * 1024 * 1024;
+inline constexpr int max_import_depth = 4;
+
 // Reads a whole import file (UTF-8, a leading byte order mark allowed).
 // Throws ImportError with a message a user can act on.
 ImportPlan parse_import(const QByteArray &file_bytes);
+
+// The bytes of the file at `path`, up to one past max_import_bytes. Refuses
+// what is not a regular file before opening it. Throws ImportError.
+QByteArray read_import_file(const QString &path);
 
 // A URL as a message may quote it: a password in it ("user:secret@") is
 // shown as "***", so that no message box or report repeats it.

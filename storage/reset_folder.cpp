@@ -7,6 +7,7 @@
 #include <QMessageBox>
 
 #include "storage/folder_opener.h"
+#include "ui/message_box.h"
 
 #include <QProcess>
 
@@ -55,13 +56,14 @@ void KorvaneGUI::reset_database()
         show_settings_in_inputs();
         update_sound_button();
     } catch (const std::exception &error) {
-        QMessageBox::critical(this, QStringLiteral("Reset Error"),
-                              QStringLiteral("Failed to reset database: ") +
-                                  QString::fromUtf8(error.what()));
+        korvane::ui::show_plain_message(this, QMessageBox::Critical, QStringLiteral("Reset Error"),
+                                        QStringLiteral("Failed to reset database: ") +
+                                            QString::fromUtf8(error.what()));
         return;
     } catch (...) {
-        QMessageBox::critical(this, QStringLiteral("Reset Error"),
-                              QStringLiteral("Failed to reset database: an unexpected failure"));
+        korvane::ui::show_plain_message(
+            this, QMessageBox::Critical, QStringLiteral("Reset Error"),
+            QStringLiteral("Failed to reset database: an unexpected failure"));
         return;
     }
     status_label->setText(QStringLiteral("Database reset to defaults"));
@@ -71,8 +73,9 @@ void KorvaneGUI::open_database_folder()
 {
     const QString folder = QFileInfo(db_path).absolutePath();
     const auto refuse = [this](const QString &reason) {
-        QMessageBox::warning(this, QStringLiteral("Open Folder Error"),
-                             QStringLiteral("Could not open database folder: ") + reason);
+        korvane::ui::show_plain_message(
+            this, QMessageBox::Warning, QStringLiteral("Open Folder Error"),
+            QStringLiteral("Could not open database folder: ") + reason);
     };
 
 #if defined(Q_OS_WIN)

@@ -25,7 +25,8 @@ done
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKORVANE_BUILD_BENCHMARKS=ON \
     -DKORVANE_BUILD_TESTS=OFF >/dev/null
-targets=(korvane_bench_network korvane_bench_window korvane_bench_idle korvane_bench_stalls)
+targets=(korvane_bench_network korvane_bench_window korvane_bench_idle korvane_bench_stalls
+    korvane_bench_import)
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]}" >/dev/null
 for target in "${targets[@]}"; do
     if [ ! -x "$build/bench/$target" ]; then
@@ -54,8 +55,9 @@ run network "$build/bench/korvane_bench_network" --benchmark_color=false
 run window "$build/bench/korvane_bench_window" --benchmark_color=false
 run idle "$build/bench/korvane_bench_idle" "${idle_args[@]}"
 run stalls "$build/bench/korvane_bench_stalls"
+run import "$build/bench/korvane_bench_import" --benchmark_color=false
 
-cat "$out"/network.txt "$out"/window.txt "$out"/idle.txt "$out"/stalls.txt |
+cat "$out"/network.txt "$out"/window.txt "$out"/idle.txt "$out"/stalls.txt "$out"/import.txt |
     grep '^@row' >"$out/rows.tsv" || true
 
 cpu=$(grep -m1 'model name' /proc/cpuinfo 2>/dev/null | cut -d: -f2- | sed 's/^ *//' || true)

@@ -30,9 +30,14 @@
 
 #include <stdexcept>
 
+#include <chrono>
+#include <thread>
+
 #ifdef Q_OS_UNIX
 #include <csignal>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -213,6 +218,7 @@ public:
         QString text;
         QMessageBox::Icon icon;
         QMessageBox::StandardButton default_button;
+        Qt::TextFormat format;
     };
 
     QString file;
@@ -268,7 +274,7 @@ private:
             return;
         }
         boxes.append({box->windowTitle(), box->text(), box->icon(),
-                      box->standardButton(box->defaultButton())});
+                      box->standardButton(box->defaultButton()), box->textFormat()});
         QAbstractButton *button = box->button(answer);
         if (!button) // a box that only reports: its one button
             button = box->button(QMessageBox::Ok);
@@ -373,6 +379,8 @@ private slots:
 
     void failed_import_leaves_everything_as_it_was_data();
     void failed_import_leaves_everything_as_it_was();
+    void import_refuses_what_is_not_a_regular_file_data();
+    void import_refuses_what_is_not_a_regular_file();
     void import_without_sites_gives_the_defaults_all_enabled();
     void import_takes_the_enabled_flags_loosely();
     void import_settings_data();
@@ -521,6 +529,7 @@ void TestCommands::failed_export_keeps_the_earlier_file()
     QCOMPARE(driver.boxes[0].icon, QMessageBox::Critical);
     QVERIFY2(driver.boxes[0].text.startsWith(QStringLiteral("Failed to export database: ")),
              qPrintable(driver.boxes[0].text));
+    QCOMPARE(driver.boxes[0].format, Qt::PlainText);
     QCOMPARE(file_bytes(path), earlier);
     // Nothing half-written is left beside it either.
     QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
@@ -553,6 +562,14 @@ void TestCommands::failed_import_leaves_everything_as_it_was_data()
     QTest::newRow("url twice") << QByteArray("{\"websites\": [" + site_c_json + ", " + site_c_json +
                                              "]}")
                                << "the address http://127.0.0.1:9/c is listed twice" << false;
+    // The file's text is shown as it is, never drawn as markup.
+    const QByteArray marked =
+        "{\"url\": \"http://x/<b>BOLD</b><img src=\\\"file:///tmp/x.png\\\">\","
+        " \"enabled\": true}";
+    QTest::newRow("url twice, with markup")
+        << QByteArray("{\"websites\": [" + marked + ", " + marked + "]}")
+        << "the address http://x/<b>BOLD</b><img src=\"file:///tmp/x.png\"> is listed twice"
+        << false;
     QTest::newRow("settings not an object")
         << QByteArray("{\"websites\": [" + site_c_json + "], \"settings\": [1]}")
         << "\"settings\" must be an object" << false;
@@ -596,6 +613,7 @@ void TestCommands::failed_import_leaves_everything_as_it_was()
     const QString text = driver.boxes[0].text;
     QVERIFY2(text.startsWith(QStringLiteral("Failed to import database: ")), qPrintable(text));
     QVERIFY2(text.contains(reason), qPrintable(text));
+    QCOMPARE(driver.boxes[0].format, Qt::PlainText);
     QCOMPARE(file_bytes(db_file()), store_before);
     verify_unchanged(before, window);
 
@@ -605,6 +623,59 @@ void TestCommands::failed_import_leaves_everything_as_it_was()
     Settings expected = custom_settings();
     expected.sound_enabled = true;
     QCOMPARE(stored_settings(), QStringList{settings_row(expected)});
+}
+
+void TestCommands::import_refuses_what_is_not_a_regular_file_data()
+{
+    QTest::addColumn<bool>("named_pipe");
+    QTest::newRow("named pipe") << true;
+    QTest::newRow("character device") << false;
+}
+
+void TestCommands::import_refuses_what_is_not_a_regular_file()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("needs POSIX named pipes and devices");
+#else
+    QFETCH(bool, named_pipe);
+    KorvaneGUI window;
+    WAIT_FOR_FIRST_RESULT(window);
+    window.status_label->setText(marker);
+    const WindowState before(window);
+    const QByteArray store_before = file_bytes(db_file());
+    QString path = QStringLiteral("/dev/null");
+    if (named_pipe) {
+        path = file_path(QStringLiteral("pipe.json"));
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    }
+    // Opening a pipe waits for a writer: one comes after a second if a reader
+    // is waiting by then, so that a window stuck in the open fails the test
+    // instead of hanging it.
+    std::thread writer([path, named_pipe] {
+        if (!named_pipe)
+            return;
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+        if (fd < 0)
+            return; // no reader: nothing is stuck
+        const char text[] = "{\"websites\": []}";
+        [[maybe_unused]] const auto written = ::write(fd, text, sizeof text - 1);
+        ::close(fd);
+    });
+
+    DialogDriver driver;
+    driver.file = path;
+    window.import_database();
+    writer.join();
+
+    QCOMPARE(driver.boxes.size(), 1);
+    QCOMPARE(driver.boxes[0].title, QStringLiteral("Import Error"));
+    QCOMPARE(driver.boxes[0].icon, QMessageBox::Critical);
+    QCOMPARE(driver.boxes[0].text,
+             QStringLiteral("Failed to import database: %1 is not a regular file").arg(path));
+    QCOMPARE(file_bytes(db_file()), store_before);
+    verify_unchanged(before, window);
+#endif
 }
 
 void TestCommands::import_without_sites_gives_the_defaults_all_enabled()
@@ -897,6 +968,7 @@ void TestCommands::failed_reset_leaves_everything_as_it_was()
              qPrintable(driver.boxes[1].text));
     QVERIFY2(driver.boxes[1].text.contains(QStringLiteral("refused by the test")),
              qPrintable(driver.boxes[1].text));
+    QCOMPARE(driver.boxes[1].format, Qt::PlainText);
     QCOMPARE(file_bytes(db_file()), store_before);
     verify_unchanged(before, window);
 
@@ -963,6 +1035,7 @@ void TestCommands::open_folder()
     QVERIFY2(driver.boxes[0].text.startsWith(QStringLiteral("Could not open database folder: ")),
              qPrintable(driver.boxes[0].text));
     QVERIFY2(driver.boxes[0].text.contains(opener), qPrintable(driver.boxes[0].text));
+    QCOMPARE(driver.boxes[0].format, Qt::PlainText);
     QTest::qWait(50);
     QCOMPARE(window.status_label->text(), marker);
     QVERIFY(!QFile::exists(record));

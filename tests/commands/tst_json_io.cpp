@@ -5,8 +5,13 @@
 #include "tests/support/test_main.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <limits>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 using korvane::json_io::ImportedSettings;
 using korvane::json_io::ImportError;
@@ -91,6 +96,8 @@ private slots:
     void sound_enabled_follows_truthiness();
     void absent_settings_follow_current();
     void byte_order_mark_is_accepted();
+    void limits_leave_real_files_alone();
+    void only_regular_files_are_read();
     void export_then_import_round_trips();
 };
 
@@ -159,7 +166,51 @@ void TestJsonIo::import_refuses_data()
     QTest::newRow("empty file") << QByteArray() << "the file is not valid JSON (line 1, column 1)";
     QTest::newRow("syntax error on line 3") << QByteArray("{\n    \"websites\": [\n    }\n")
                                             << "the file is not valid JSON (line 3, column 5)";
-    QTest::newRow("trailing garbage") << QByteArray("{} x") << "the file is not valid JSON";
+    QTest::newRow("trailing garbage")
+        << QByteArray("{} x")
+        << "the file is not valid JSON (text after the document, line 1, "
+           "column 4)";
+    // The reader stops at a NUL byte as at the end; what follows must not be
+    // dropped unseen.
+    QTest::newRow("text after a NUL byte")
+        << QByteArray("{\"websites\": []}\0{\"websites\": [1]}", 34)
+        << "the file is not valid JSON (text after the document, line 1, column 17)";
+    QTest::newRow("NUL byte after a line break")
+        << QByteArray("{}\n\0", 4)
+        << "the file is not valid JSON (text after the document, line 2, column 1)";
+    QTest::newRow("key twice at the top")
+        << QByteArray(
+               "{\"websites\": [], \"websites\": [{\"url\": \"https://a\", \"enabled\": 1}]}")
+        << "the key \"websites\" is given twice in one object (line 1, column 27)";
+    QTest::newRow("key twice in a site")
+        << QByteArray("{\"websites\": [\n{\"url\": \"https://a\", \"enabled\": 1, \"url\": "
+                      "\"https://b\"}]}")
+        << "the key \"url\" is given twice in one object (line 2, column 40)";
+    QTest::newRow("key twice in the settings")
+        << QByteArray("{\"settings\": {\"interval_minutes\": 1, \"interval_minutes\": 2}}")
+        << "the key \"interval_minutes\" is given twice in one object (line 1, column 55)";
+    QTest::newRow("key twice in an unknown member")
+        << QByteArray("{\"extra\": {\"a\": 1, \"a\": 1}}")
+        << "the key \"a\" is given twice in one object (line 1, column 22)";
+    const QByteArray long_key(200, 'k');
+    QTest::newRow("long key twice")
+        << QByteArray("{\"" + long_key + "\": 1, \"" + long_key + "\": 2}")
+        << QStringLiteral("the key \"%1\u2026\" is given twice in one object (line 1, column 410)")
+               .arg(QString(80, QLatin1Char('k')));
+    QTest::newRow("url holding a NUL")
+        << QByteArray("{\"websites\": [{\"url\": \"https://a\", \"enabled\": 1},"
+                      " {\"url\": \"https://a\\u0000b\", \"enabled\": 1}]}")
+        << "websites[1]: \"url\" holds a NUL character";
+    QTest::newRow("nested five deep") << QByteArray("{\"a\": [[[[1]]]]}")
+                                      << "the file is nested deeper than 4 levels "
+                                         "(line 1, column 10)";
+    QTest::newRow("enabled nested too deep")
+        << QByteArray("{\"websites\": [{\"url\": \"https://a\", \"enabled\": [{}]}]}")
+        << "the file is nested deeper than 4 levels (line 1, column 48)";
+    QTest::newRow("a million brackets")
+        << QByteArray(1000000, '[') << "the file is nested deeper than 4 levels (line 1, column 5)";
+    QTest::newRow("one byte over the size limit") << QByteArray(64 * 1024 * 1024 - 1, ' ') + "{}"
+                                                  << "the file is larger than 64 MiB";
     QTest::newRow("ill-formed UTF-8")
         << QByteArray("{\"websites\": [{\"url\": \"https://a\xff\", \"enabled\": 1}]}")
         << "the file is not valid JSON";
@@ -424,6 +475,75 @@ void TestJsonIo::byte_order_mark_is_accepted()
 
     // Only at the very start.
     QVERIFY(import_error(" \xEF\xBB\xBF{}").startsWith("the file is not valid JSON"));
+}
+
+void TestJsonIo::limits_leave_real_files_alone()
+{
+    // As deep as the layout goes, with a flag and an unknown member holding a
+    // list: four levels.
+    const ImportPlan plan =
+        parse("{\"websites\": [{\"url\": \"https://a\", \"enabled\": [0],"
+              " \"note\": {\"b\": 1}}], \"settings\": {\"sound_enabled\": {\"c\": 1}}}"
+              "\n \r\n\t");
+    QCOMPARE(plan.websites.size(), std::size_t(1));
+    QCOMPARE(plan.websites[0].enabled, true);
+    QVERIFY(plan.settings && plan.settings->sound_enabled == std::optional<bool>(true));
+
+    // The same key in different objects is no repetition.
+    QCOMPARE(parse("{\"websites\": [{\"url\": \"https://a\", \"enabled\": 1},"
+                   " {\"url\": \"https://b\", \"enabled\": 1}]}")
+                 .websites.size(),
+             std::size_t(2));
+
+    // Exactly the limit is read.
+    QByteArray largest = "{\"websites\": []}";
+    largest += QByteArray(64 * 1024 * 1024 - largest.size(), ' ');
+    QVERIFY(parse(largest).websites.empty());
+}
+
+void TestJsonIo::only_regular_files_are_read()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("needs POSIX named pipes, devices and links");
+#else
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("export.json"));
+    const QByteArray text = "{\"websites\": []}";
+    {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly) && out.write(text) == text.size());
+    }
+    const QString pipe = dir.filePath(QStringLiteral("pipe.json"));
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString to_file = dir.filePath(QStringLiteral("to-file.json"));
+    const QString to_pipe = dir.filePath(QStringLiteral("to-pipe.json"));
+    QVERIFY(QFile::link(file, to_file));
+    QVERIFY(QFile::link(pipe, to_pipe));
+
+    const auto read = [](const QString &path) {
+        try {
+            return QString::fromUtf8(korvane::json_io::read_import_file(path));
+        } catch (const ImportError &error) {
+            return QStringLiteral("refused: ") + QString::fromUtf8(error.what());
+        }
+    };
+    QCOMPARE(read(file), QString::fromUtf8(text));
+    QCOMPARE(read(to_file), QString::fromUtf8(text));
+    for (const QString &path : {pipe, to_pipe, dir.path(), QStringLiteral("/dev/zero")})
+        QCOMPARE(read(path), QStringLiteral("refused: %1 is not a regular file").arg(path));
+    const QString missing = dir.filePath(QStringLiteral("missing.json"));
+    QVERIFY(read(missing).startsWith(QStringLiteral("refused: %1 cannot be read: ").arg(missing)));
+
+    // A file past the limit is read no further than needed to refuse it.
+    {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly) &&
+                out.resize(korvane::json_io::max_import_bytes + 4096));
+    }
+    QCOMPARE(korvane::json_io::read_import_file(file).size(),
+             korvane::json_io::max_import_bytes + 1);
+#endif
 }
 
 void TestJsonIo::export_then_import_round_trips()
