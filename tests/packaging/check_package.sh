@@ -8,7 +8,14 @@ build_dir=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-desktop-file-validate "$source_dir/data/org.korvane.Korvane.desktop"
+# SingleMainWindow comes from version 1.5 of the desktop entry format, which
+# validators before 0.27 do not know yet; any other complaint fails.
+validation=$(desktop-file-validate "$source_dir/data/org.korvane.Korvane.desktop" 2>&1) || true
+complaints=$(grep -v 'key "SingleMainWindow" in group "Desktop Entry"' <<<"$validation" || true)
+if [ -n "$complaints" ]; then
+    echo "$validation"
+    exit 1
+fi
 appstreamcli validate --no-net --pedantic "$build_dir/org.korvane.Korvane.metainfo.xml" ||
     appstreamcli validate --no-net "$build_dir/org.korvane.Korvane.metainfo.xml"
 
