@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Validates the desktop entry and the AppStream file, builds the .deb from the
 # install rules, and checks that it holds what a desktop needs to list the
-# program with its icon. Prints what lintian says; only errors fail.
+# program with its icon, and that an optimised program is hardened (readelf,
+# and hardening-check where installed). Prints what lintian says; errors and
+# hardening tags fail.
 set -euo pipefail
 source_dir=$1
 build_dir=$2
@@ -48,12 +50,49 @@ done
 dpkg-deb -x "$deb" "$work/root"
 test -x "$work/root/usr/bin/korvane"
 
+# An optimised build carries the usual hardening (cmake/Hardening.cmake).
+cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$build_dir/CMakeCache.txt"; }
+build_type=$(cache_value CMAKE_BUILD_TYPE)
+hardened=0
+case "$build_type" in
+Release | RelWithDebInfo | MinSizeRel)
+    [ "$(cache_value KORVANE_HARDEN)" != OFF ] && [ -z "$(cache_value KORVANE_SANITIZE)" ] &&
+        [ "$(cache_value KORVANE_BUILD_FUZZERS)" != ON ] && hardened=1
+    ;;
+esac
+program="$work/root/usr/bin/korvane"
+if [ "$hardened" = 0 ]; then
+    echo "not a hardened build ($build_type): hardening not checked"
+elif command -v readelf >/dev/null 2>&1; then
+    header=$(readelf -hW "$program")
+    segments=$(readelf -lW "$program")
+    dynamic=$(readelf -dW "$program")
+    symbols=$(readelf --dyn-syms -W "$program")
+    grep -Eq 'Type: +DYN' <<<"$header" || { echo "korvane is not a position-independent executable"; exit 1; }
+    grep -q 'GNU_RELRO' <<<"$segments" || { echo "korvane has no RELRO segment"; exit 1; }
+    grep -Eq '\(BIND_NOW\)|\(FLAGS_1\).*\bNOW\b' <<<"$dynamic" ||
+        { echo "korvane is not linked with BIND_NOW (full RELRO)"; exit 1; }
+    grep -q '__stack_chk_fail' <<<"$symbols" || { echo "korvane has no stack protector"; exit 1; }
+    grep -v '__stack_chk_fail' <<<"$symbols" | grep -Eq ' __[a-z0-9_]+_chk(@|$)' ||
+        { echo "korvane calls no fortified libc functions (_FORTIFY_SOURCE)"; exit 1; }
+    echo "hardening: PIE, full RELRO, stack protector, fortified calls"
+fi
+if [ "$hardened" = 1 ] && command -v hardening-check >/dev/null 2>&1; then
+    hardening-check "$program"
+fi
+
 if command -v lintian >/dev/null 2>&1; then
     echo "lintian says:"
-    lintian --no-tag-display-limit "$deb" | tee "$work/lintian.txt" || true
+    lintian --display-info --tag-display-limit 0 "$deb" | tee "$work/lintian.txt" || true
     if grep -q '^E: ' "$work/lintian.txt"; then
         echo "lintian reported errors"
         grep '^E: ' "$work/lintian.txt"
+        exit 1
+    fi
+    # Its hardening tags are informational; a hardened build has none.
+    if [ "$hardened" = 1 ] && grep -q ': hardening-' "$work/lintian.txt"; then
+        echo "lintian found missing hardening"
+        grep ': hardening-' "$work/lintian.txt"
         exit 1
     fi
 fi
