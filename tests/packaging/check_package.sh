@@ -21,6 +21,15 @@ fi
 appstreamcli validate --no-net --pedantic "$build_dir/org.korvane.Korvane.metainfo.xml" ||
     appstreamcli validate --no-net "$build_dir/org.korvane.Korvane.metainfo.xml"
 
+# The AppStream file shows the README's screenshot, at its size.
+metainfo="$build_dir/org.korvane.Korvane.metainfo.xml"
+grep -q '<screenshot type="default">' "$metainfo" || { echo "the metainfo lists no screenshot"; exit 1; }
+if command -v identify >/dev/null 2>&1; then
+    read -r width height < <(identify -format '%w %h' "$source_dir/docs/screenshot.png")
+    grep -q "width=\"$width\" height=\"$height\"" "$metainfo" ||
+        { echo "the metainfo's screenshot is not ${width}x$height like docs/screenshot.png"; exit 1; }
+fi
+
 (cd "$work" && cpack -G DEB --config "$build_dir/CPackConfig.cmake" -B "$work" >cpack.log 2>&1) || {
     cat "$work/cpack.log"
     exit 1
