@@ -15,8 +15,7 @@ WrappingRow::WrappingRow(int spacing, int line_spacing)
 
 WrappingRow::~WrappingRow()
 {
-    while (QLayoutItem *item = takeAt(0))
-        delete item;
+    qDeleteAll(items_);
 }
 
 void WrappingRow::add_layout(QLayout *layout)

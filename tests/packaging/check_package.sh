@@ -25,7 +25,7 @@ appstreamcli validate --no-net --pedantic "$build_dir/org.korvane.Korvane.metain
 metainfo="$build_dir/org.korvane.Korvane.metainfo.xml"
 grep -q '<screenshot type="default">' "$metainfo" || { echo "the metainfo lists no screenshot"; exit 1; }
 if command -v identify >/dev/null 2>&1; then
-    read -r width height < <(identify -format '%w %h' "$source_dir/docs/screenshot.png")
+    read -r width height < <(identify -format '%w %h\n' "$source_dir/docs/screenshot.png")
     grep -q "width=\"$width\" height=\"$height\"" "$metainfo" ||
         { echo "the metainfo's screenshot is not ${width}x$height like docs/screenshot.png"; exit 1; }
 fi
