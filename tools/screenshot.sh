@@ -140,30 +140,11 @@ if [ "$count" != 5 ]; then
     exit 1
 fi
 
-# A dark Plasma scheme, as the toolkit's KDE theme reads it.
+# A dark Plasma scheme (the one the tests use), read by the toolkit's KDE theme.
 scheme=()
 if [ "$dark" = 1 ]; then
     mkdir -p "$work/home/.config"
-    cat >"$work/home/.config/kdeglobals" <<'EOF'
-[Colors:Button]
-BackgroundNormal=49,54,59
-ForegroundNormal=252,252,252
-[Colors:Selection]
-BackgroundNormal=61,174,233
-ForegroundNormal=252,252,252
-[Colors:Tooltip]
-BackgroundNormal=35,38,41
-ForegroundNormal=252,252,252
-[Colors:View]
-BackgroundNormal=27,30,32
-ForegroundNormal=252,252,252
-ForegroundInactive=161,169,177
-ForegroundLink=29,153,243
-ForegroundVisited=155,89,182
-[Colors:Window]
-BackgroundNormal=42,46,50
-ForegroundNormal=252,252,252
-EOF
+    cp "$repo/tests/desktop/dark.kdeglobals" "$work/home/.config/kdeglobals"
     scheme=(XDG_CURRENT_DESKTOP=KDE KDE_SESSION_VERSION=5)
 fi
 # The toolkit takes the size of the first window from -geometry.

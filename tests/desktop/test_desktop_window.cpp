@@ -526,16 +526,9 @@ namespace {
 void write_dark_kdeglobals(const QString &home)
 {
     QDir(home).mkpath(QStringLiteral(".config"));
-    QFile file(home + QStringLiteral("/.config/kdeglobals"));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    const QString target = home + QStringLiteral("/.config/kdeglobals");
+    if (!QFile::copy(QStringLiteral(KORVANE_DARK_KDEGLOBALS), target))
         qFatal("cannot write kdeglobals");
-    file.write("[Colors:Button]\nBackgroundNormal=49,54,59\nForegroundNormal=252,252,252\n"
-               "[Colors:Selection]\nBackgroundNormal=61,174,233\nForegroundNormal=252,252,252\n"
-               "[Colors:Tooltip]\nBackgroundNormal=35,38,41\nForegroundNormal=252,252,252\n"
-               "[Colors:View]\nBackgroundNormal=27,30,32\nForegroundNormal=252,252,252\n"
-               "ForegroundInactive=161,169,177\nForegroundLink=29,153,243\n"
-               "ForegroundVisited=155,89,182\n"
-               "[Colors:Window]\nBackgroundNormal=42,46,50\nForegroundNormal=252,252,252\n");
 }
 
 } // namespace
