@@ -7,14 +7,14 @@
 #
 #   --build DIR   build folder (default: build); configured and built as needed
 #   --load S:R    one load run with S sites and R results (repeatable;
-#                 default 1000:10000, about 4 minutes: some 20 ms a result)
+#                 default 1000:10000, 4 to 6 minutes: 20 to 40 ms a result)
 #   --restarts N  worker restarts of the load group (default 1000, about
-#                 2 minutes: some 0.1 s a restart)
+#                 2 minutes: 0.1 s a restart)
 #   --only GROUP  run one group only (repeatable)
 #   --doc         also write the table to docs/fault-matrix.md
 #
-# The default run takes about 7 minutes (HTTP 20 s, store 20 s, settings
-# 40 s, then the load group); a quick one, about 1.5 minutes:
+# The default run takes about 7 to 10 minutes (HTTP 20 s, store 20 s,
+# settings 40 s, then the load group); a quick one, about 1.5 minutes:
 #   tools/fault_matrix.sh --load 100:500 --restarts 50
 #
 # As root, with unshare and ip at hand, everything runs in a network

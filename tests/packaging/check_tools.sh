@@ -17,7 +17,7 @@ grep -qF "\`./$usage\`" "$readme" || fail "README does not give fuzz.sh's usage:
 # fault_matrix.sh: its help says how long the default run takes and offers a
 # quick run whose options the script takes.
 help=$("$root/tools/fault_matrix.sh" --help)
-grep -Eq 'default run takes about [0-9]+ minutes' <<<"$help" || fail "fault_matrix.sh does not say how long it runs"
+grep -Eq 'default run takes about [0-9]+( to [0-9]+)? minutes' <<<"$help" || fail "fault_matrix.sh does not say how long it runs"
 quick=$(sed -n 's/^#   tools\/fault_matrix.sh \(--.*\)$/\1/p' "$root/tools/fault_matrix.sh")
 [ -n "$quick" ] || fail "fault_matrix.sh offers no quick run"
 for option in $quick; do
