@@ -10,6 +10,7 @@
 
 class QCheckBox;
 class QCloseEvent;
+class QShowEvent;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -145,6 +146,8 @@ public:
 
     // --- ui/: state of the rows and the alerts
     korvane::ToneGenerator *tone = nullptr;
+    // Set once the first show has fitted the window to its screen.
+    bool fitted_to_screen = false;
     // The row labels in list order, kept so the flasher need not search;
     // guarded, so a row whose label has gone is skipped.
     QVector<QPointer<QLabel>> site_labels;
@@ -168,6 +171,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void on_monitor_finished(KorvaneThread *worker);

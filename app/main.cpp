@@ -1,3 +1,4 @@
+#include "app/desktop_identity.h"
 #include "app/korvane_gui.h"
 #include "ui/message_box.h"
 
@@ -26,6 +27,7 @@ int run(int argc, char *argv[])
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     QApplication app(argc, argv);
+    korvane::desktop::set_desktop_identity();
     QIcon icon;
     for (int size : {16, 32, 48, 64, 128, 256})
         icon.addFile(QStringLiteral(":/icons/korvane-%1.png").arg(size));

@@ -7,11 +7,15 @@
 #
 #   --build DIR   build folder (default: build); configured and built as needed
 #   --load S:R    one load run with S sites and R results (repeatable;
-#                 default 1000:10000, which takes hours: every result rebuilds
-#                 all rows, about a second at 1,000 rows)
-#   --restarts N  worker restarts of the load group (default 1000)
+#                 default 1000:10000, 4 to 6 minutes: 20 to 40 ms a result)
+#   --restarts N  worker restarts of the load group (default 1000, about
+#                 2 minutes: 0.1 s a restart)
 #   --only GROUP  run one group only (repeatable)
 #   --doc         also write the table to docs/fault-matrix.md
+#
+# The default run takes about 7 to 10 minutes (HTTP 20 s, store 20 s,
+# settings 40 s, then the load group); a quick one, about 1.5 minutes:
+#   tools/fault_matrix.sh --load 100:500 --restarts 50
 #
 # As root, with unshare and ip at hand, everything runs in a network
 # namespace of its own that has nothing but the loopback, so no packet can
@@ -31,7 +35,7 @@ while [ $# -gt 0 ]; do
     --restarts) restarts="$2"; shift 2 ;;
     --only) groups+=("$2"); shift 2 ;;
     --doc) write_doc=1; shift ;;
-    -h|--help) sed -n '2,20p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,23p' "$0"; exit 0 ;;
     *) echo "fault_matrix.sh: unknown option $1" >&2; exit 2 ;;
     esac
 done

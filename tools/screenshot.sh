@@ -1,34 +1,65 @@
 #!/usr/bin/env bash
-# Renders the real window into docs/screenshot.png.
+# Renders the real window into a picture.
 #
-#   tools/screenshot.sh [BUILD_DIR]
-#   QT_SCALE_FACTOR=2 tools/screenshot.sh [BUILD_DIR]   -> docs/screenshot-scale2.png
+#   tools/screenshot.sh [--build DIR] [--dark] [--size WxH] [--docs | --out FILE]
+#   QT_SCALE_FACTOR=2 tools/screenshot.sh ...
 #
-# Without BUILD_DIR the program is built in build/. With QT_SCALE_FACTOR the
-# window is drawn at that scale on a virtual screen as many times larger.
-# KORVANE_SCREENSHOT_OUT names another picture file; other Qt variables, such
-# as QT_FONT_DPI for large fonts, reach the program as they are.
+# The program is built in build-screenshot/ (or taken from --build DIR, a
+# configured build folder); your build/ is never touched. The picture goes to
+# build-screenshot/screenshot[-dark][-WxH][-scaleN].png; --docs writes it to
+# docs/ under the same name instead, replacing the tracked one, and --out (or
+# KORVANE_SCREENSHOT_OUT) names any other file.
+#   --dark      under a dark KDE colour scheme (a dark kdeglobals)
+#   --size WxH  the window at that size (default: as it opens, 900 x 950)
+# With QT_SCALE_FACTOR the window is drawn at that scale on a virtual screen
+# as many times larger; other Qt variables, such as QT_FONT_DPI for large
+# fonts, reach the program as they are.
 #
 # The window runs under a virtual X display on a temporary HOME whose store
 # holds only loopback sites: three served by a small local HTTP server started
 # here, one on a port where nothing listens (so one site fails) and one
-# disabled. The built-in outside defaults are never requested. Needs: xvfb (xvfb-run), imagemagick (import),
-# sqlite3, python3, and a colour emoji font (fonts-noto-color-emoji) for the
-# pictographs on the buttons.
+# disabled. The built-in outside defaults are never requested. Needs: xvfb
+# (xvfb-run), imagemagick (import), sqlite3, python3, and a colour emoji font
+# (fonts-noto-color-emoji) for the pictographs on the buttons.
 set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=""
+dark=0
+size=""
+to_docs=0
+out=${KORVANE_SCREENSHOT_OUT:-}
+while [ $# -gt 0 ]; do
+    case "$1" in
+    --build) build=$(cd "$2" && pwd); shift 2 ;;
+    --dark) dark=1; shift ;;
+    --size) size=$2; shift 2 ;;
+    --docs) to_docs=1; shift ;;
+    --out) out=$2; shift 2 ;;
+    -h | --help) sed -n '2,16p' "$0"; exit 0 ;;
+    *) echo "screenshot: unknown option $1 (see --help)" >&2; exit 2 ;;
+    esac
+done
+if [ -n "$size" ] && ! [[ "$size" =~ ^[0-9]+x[0-9]+$ ]]; then
+    echo "screenshot: --size takes WIDTHxHEIGHT, not '$size'" >&2
+    exit 2
+fi
 scale=${QT_SCALE_FACTOR:-1}
 if ! [[ "$scale" =~ ^[0-9]+([.][0-9]+)?$ ]] || [ "$scale" = 0 ]; then
     echo "screenshot: QT_SCALE_FACTOR must be a positive number, not '$scale'" >&2
     exit 1
 fi
-if [ "$scale" = 1 ]; then
-    out="$repo/docs/screenshot.png"
-else
-    out="$repo/docs/screenshot-scale$scale.png"
+name=screenshot
+[ "$dark" = 1 ] && name+=-dark
+[ -n "$size" ] && name+=-$size
+[ "$scale" != 1 ] && name+=-scale$scale
+if [ -z "$out" ]; then
+    if [ "$to_docs" = 1 ]; then
+        out="$repo/docs/$name.png"
+    else
+        out="$repo/build-screenshot/$name.png"
+    fi
 fi
-out=${KORVANE_SCREENSHOT_OUT:-$out}
 # The window is 900 x 950 at scale 1; the screen grows with the scale.
 screen=$(awk -v s="$scale" 'BEGIN { printf "%dx%d", 1920 * s + 0.5, 1200 * s + 0.5 }')
 settle_seconds=${KORVANE_SCREENSHOT_WAIT:-7} # the banner's ten flashes take 5 s
@@ -40,11 +71,10 @@ for tool in xvfb-run import sqlite3 python3; do
     fi
 done
 
-if [ $# -ge 1 ]; then
-    build=$(cd "$1" && pwd)
-else
-    build="$repo/build"
-    cmake -S "$repo" -B "$build" -DKORVANE_BUILD_BENCHMARKS=OFF >/dev/null
+if [ -z "$build" ]; then
+    build="$repo/build-screenshot"
+    cmake -S "$repo" -B "$build" -DKORVANE_BUILD_TESTS=OFF -DKORVANE_BUILD_BENCHMARKS=OFF \
+        >/dev/null
     cmake --build "$build" -j"$(nproc)" --target korvane
 fi
 program="$build/app/korvane"
@@ -110,13 +140,24 @@ if [ "$count" != 5 ]; then
     exit 1
 fi
 
+# A dark Plasma scheme (the one the tests use), read by the toolkit's KDE theme.
+scheme=()
+if [ "$dark" = 1 ]; then
+    mkdir -p "$work/home/.config"
+    cp "$repo/tests/desktop/dark.kdeglobals" "$work/home/.config/kdeglobals"
+    scheme=(XDG_CURRENT_DESKTOP=KDE KDE_SESSION_VERSION=5)
+fi
+# The toolkit takes the size of the first window from -geometry.
+arguments=()
+[ -n "$size" ] && arguments=(-geometry "$size+10+35")
+
 mkdir -p "$(dirname "$out")"
 # Only loopback is ever asked for: no proxy may take the requests elsewhere.
 env -u http_proxy -u https_proxy -u HTTP_PROXY -u HTTPS_PROXY -u ALL_PROXY -u all_proxy \
-    NO_PROXY='*' no_proxy='*' HOME="$work/home" QT_QPA_PLATFORM=xcb \
-    QT_SCALE_FACTOR="$scale" XDG_RUNTIME_DIR="$work" \
+    -u XDG_CONFIG_HOME -u QT_QPA_PLATFORMTHEME NO_PROXY='*' no_proxy='*' HOME="$work/home" \
+    QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR="$scale" XDG_RUNTIME_DIR="$work" "${scheme[@]}" \
     xvfb-run -a -s "-screen 0 ${screen}x24" bash -c '
-        "$1" >"$2/korvane.log" 2>&1 &
+        "$1" "${@:5}" >"$2/korvane.log" 2>&1 &
         pid=$!
         sleep "$3"
         status=0
@@ -124,6 +165,6 @@ env -u http_proxy -u https_proxy -u HTTP_PROXY -u HTTPS_PROXY -u ALL_PROXY -u al
         kill "$pid" 2>/dev/null || true
         wait "$pid" 2>/dev/null || true
         exit "$status"
-    ' screenshot "$program" "$work" "$settle_seconds" "$out"
+    ' screenshot "$program" "$work" "$settle_seconds" "$out" "${arguments[@]}"
 
 echo "screenshot: wrote $out"

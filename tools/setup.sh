@@ -1,22 +1,39 @@
 #!/usr/bin/env bash
-# Installs whatever Debian packages the build, the tests and the program need
-# and are not there yet: with apt-get when run as root, through sudo otherwise,
-# or, when neither can be used, prints the exact command to run.
+# Installs the Debian packages that are not there yet: with apt-get when run
+# as root, through sudo otherwise, or, when neither can be used, prints the
+# exact command to run.
+#
+#   tools/setup.sh run    what building and running the program needs
+#   tools/setup.sh        that and what the tests, checks and tools need
 set -euo pipefail
 
-packages=(
+# Building and running: compilers, Qt, libcurl, SQLite, nlohmann-json, and
+# the colour emoji font for the pictographs on the buttons.
+run_packages=(
     cmake g++ make pkg-config
     qtbase5-dev qtmultimedia5-dev libqt5multimedia5-plugins
-    libcurl4-openssl-dev libsqlite3-dev nlohmann-json3-dev libbenchmark-dev
+    libcurl4-openssl-dev libsqlite3-dev nlohmann-json3-dev
     fonts-noto-color-emoji
+)
+test_packages=(
+    libbenchmark-dev
     # used by the tests and tools: certificates made at test time, a
-    # store written by hand, the screenshot under a virtual display
-    openssl sqlite3 xvfb xauth python3
+    # store written by hand, the window under a virtual display
+    openssl sqlite3 xvfb xauth x11-utils python3
     # packaging checks: validators, .deb tools
     desktop-file-utils appstream dpkg-dev lintian imagemagick
     # formatter and static checks, fuzzing with libFuzzer
     clang clang-format clang-tidy libclang-rt-14-dev
 )
+
+case "${1:-all}" in
+run) packages=("${run_packages[@]}") ;;
+all) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+*)
+    echo "usage: tools/setup.sh [run]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do

@@ -1,6 +1,7 @@
 #include "app/korvane_gui.h"
 
 #include "monitor/korvane_thread.h"
+#include "ui/button_room.h"
 #include "ui/looks.h"
 #include "ui/text_format.h"
 
@@ -18,16 +19,18 @@ void KorvaneGUI::toggle_pause()
         monitor_thread->paused = monitoring_paused;
 
     if (monitoring_paused) {
-        pause_button->setText(QStringLiteral("\u25B6 RESUME MONITORING"));
+        pause_button->setText(korvane::looks::resume_text());
         pause_button->setStyleSheet(korvane::looks::pause_paused());
         pause_button->setAccessibleName(QStringLiteral("Resume monitoring"));
         status_label->setText(QStringLiteral("Monitoring paused"));
     } else {
-        pause_button->setText(QStringLiteral("\u23F8 PAUSE MONITORING"));
+        pause_button->setText(korvane::looks::pause_text());
         pause_button->setStyleSheet(korvane::looks::pause_running());
         pause_button->setAccessibleName(QStringLiteral("Pause monitoring"));
         status_label->setText(QStringLiteral("Monitoring active"));
     }
+    korvane::looks::keep_room_for_texts(
+        pause_button, {korvane::looks::pause_text(), korvane::looks::resume_text()});
     update_monitor_indicator();
 }
 

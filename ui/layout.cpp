@@ -1,10 +1,15 @@
 #include "app/korvane_gui.h"
 
 #include "app/build_config.h"
+#include "ui/button_room.h"
+#include "ui/elided_label.h"
+#include "ui/light_palette.h"
 #include "ui/link_focus.h"
 #include "ui/looks.h"
 #include "ui/text_format.h"
 #include "ui/tone.h"
+#include "ui/window_fit.h"
+#include "ui/wrapping_row.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -17,12 +22,16 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QSizePolicy>
 #include <QSpacerItem>
+#include <QStyle>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -66,13 +75,24 @@ QString site_list_look()
         " QListWidget::item { height: 40px; }");
 }
 
-// A style sheet's min-width becomes the button's fixed minimum even where the
-// text needs more (wide fonts), and the widest row, which sets the window's
-// width, then squeezes the text. Keep the minimum at what the text needs.
-void keep_room_for_text(QPushButton *button)
+// Sections are 20 px apart; on a short screen the gaps give way down to
+// 8 px, once the list has given all it can.
+constexpr int section_gap = 20;
+constexpr int least_section_gap = 8;
+
+void add_section_gap(QVBoxLayout *column)
 {
-    button->ensurePolished();
-    button->setMinimumWidth(std::max(button->minimumWidth(), button->sizeHint().width()));
+    column->addSpacerItem(new QSpacerItem(0, section_gap - least_section_gap, QSizePolicy::Minimum,
+                                          QSizePolicy::Preferred));
+}
+
+// The rows keep the 20 px between their controls that the column's gap
+// would otherwise hand down to them.
+template <typename Row> Row *make_row()
+{
+    auto *row = new Row;
+    row->setSpacing(section_gap);
+    return row;
 }
 
 } // namespace
@@ -82,9 +102,14 @@ void KorvaneGUI::init_ui()
     create_menu_bar();
 
     auto *central = new QWidget(this);
-    central->setStyleSheet(QStringLiteral("background-color: #FFFFFF;"));
+    // The column is white whatever the desktop's colour scheme, so its texts,
+    // check marks and selections take the colours of the light default
+    // rather than the scheme's (a dark scheme's light text would vanish).
+    // The toolkit hands no palette down past a style sheet: the colours go
+    // into the column's sheet, which every widget in it inherits.
+    central->setStyleSheet(korvane::looks::white_column());
     auto *column = new QVBoxLayout;
-    column->setSpacing(20);
+    column->setSpacing(least_section_gap);
     column->setContentsMargins(15, 15, 15, 15);
 
     const QFont button_font = make_font(13, true);
@@ -96,18 +121,21 @@ void KorvaneGUI::init_ui()
                           QStringLiteral("color: #000066; margin-bottom: 10px;"), central);
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
+    add_section_gap(column);
 
     auto *prompt = heading(QStringLiteral("ENTER NEW WEBSITE FOR MONITORING:"), label_font,
                            QStringLiteral("color: #000066; margin-bottom: 5px;"), central);
     column->addWidget(prompt);
+    add_section_gap(column);
 
     // Screen readers get names without the pictographs and capitals of the
     // visible texts; the focus chain is the creation order, which is the
     // reading order for everything but the rows (see update_website_list).
-    auto *input_row = new QHBoxLayout;
+    auto *input_row = make_row<QHBoxLayout>();
     site_input = new QLineEdit(central);
     site_input->setFont(input_font);
     site_input->setStyleSheet(input_look());
+    korvane::looks::use_light_placeholder(site_input);
     site_input->setPlaceholderText(QStringLiteral("Enter website URL (e.g., ") +
                                    korvane::build::maker_url() + QStringLiteral(")"));
     site_input->setAccessibleName(QStringLiteral("New website URL"));
@@ -120,19 +148,22 @@ void KorvaneGUI::init_ui()
     add_button->setStyleSheet(korvane::looks::add());
     add_button->setAccessibleName(QStringLiteral("Add"));
     connect(add_button, &QPushButton::clicked, this, &KorvaneGUI::add_website);
-    keep_room_for_text(add_button);
+    korvane::looks::keep_room_for_text(add_button);
     input_row->addWidget(add_button);
     column->addLayout(input_row);
+    add_section_gap(column);
 
     auto *list_heading = heading(QStringLiteral("MONITORED WEBSITES:"), label_font,
                                  QStringLiteral("color: #000066; margin-bottom: 10px;"), central);
     column->addWidget(list_heading);
+    add_section_gap(column);
 
     website_list = new QListWidget(central);
     website_list->setStyleSheet(site_list_look());
     website_list->setAccessibleName(QStringLiteral("Monitored websites"));
     list_heading->setBuddy(website_list);
     column->addWidget(website_list);
+    add_section_gap(column);
     update_website_list();
     // Rows out of view wait for their looks until they are scrolled or
     // resized into view.
@@ -164,13 +195,16 @@ void KorvaneGUI::init_ui()
     status_display->setAccessibleName(QStringLiteral("Site status"));
     status_display->setAccessibleDescription(status_display->text());
     column->addWidget(status_display);
+    add_section_gap(column);
 
-    auto *control_row = new QHBoxLayout;
-    pause_button = new QPushButton(QStringLiteral("\u23F8 PAUSE MONITORING"), central);
+    auto *control_row = make_row<QHBoxLayout>();
+    pause_button = new QPushButton(korvane::looks::pause_text(), central);
     pause_button->setFont(button_font);
     pause_button->setStyleSheet(korvane::looks::pause_running());
     pause_button->setAccessibleName(QStringLiteral("Pause monitoring"));
     connect(pause_button, &QPushButton::clicked, this, &KorvaneGUI::toggle_pause);
+    korvane::looks::keep_room_for_texts(
+        pause_button, {korvane::looks::pause_text(), korvane::looks::resume_text()});
     control_row->addWidget(pause_button);
     monitor_indicator = new QLabel(central);
     monitor_indicator->setFixedSize(20, 20);
@@ -185,13 +219,17 @@ void KorvaneGUI::init_ui()
     countdown_label->setAccessibleDescription(QStringLiteral("Time to the next check"));
     update_countdown_display();
     control_row->addWidget(countdown_label);
-    status_label = heading(QStringLiteral("Monitoring active"), label_font,
-                           QStringLiteral("color: #000066;"), central);
+    // Where the row is too narrow for a long text, the status line shortens
+    // it and shows it whole in its tooltip.
+    status_label = new korvane::ElidedLabel(QStringLiteral("Monitoring active"), central);
+    status_label->setFont(label_font);
+    status_label->setStyleSheet(QStringLiteral("color: #000066;"));
     status_label->setAccessibleDescription(QStringLiteral("Status line"));
     control_row->addWidget(status_label);
     column->addLayout(control_row);
+    add_section_gap(column);
 
-    auto *sound_row = new QHBoxLayout;
+    auto *sound_row = make_row<QHBoxLayout>();
     sound_button = new QPushButton(central);
     sound_button->setFont(button_font);
     sound_button->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
@@ -205,25 +243,33 @@ void KorvaneGUI::init_ui()
     check_now_button->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     check_now_button->setAccessibleName(QStringLiteral("Check now"));
     connect(check_now_button, &QPushButton::clicked, this, &KorvaneGUI::manual_check);
-    keep_room_for_text(check_now_button);
+    korvane::looks::keep_room_for_text(check_now_button);
     sound_row->addWidget(check_now_button);
     column->addLayout(sound_row);
+    add_section_gap(column);
 
-    auto *settings_row = new QHBoxLayout;
+    // Where one line is too narrow for it, the row goes on on a second one;
+    // each caption stays with its input.
+    auto *settings_row = new korvane::WrappingRow(section_gap, least_section_gap);
     settings_row->addWidget(heading(QStringLiteral("SETTINGS:"), label_font,
                                     QStringLiteral("color: #000066;"), central));
     auto settings_input = [&](const QString &caption, qint64 value) {
+        auto *pair = make_row<QHBoxLayout>();
         auto *label = new QLabel(caption, central);
-        settings_row->addWidget(label);
+        pair->addWidget(label);
         auto *input = new QLineEdit(QString::number(value), central);
         input->setFont(input_font);
         input->setStyleSheet(settings_input_look());
+        korvane::looks::use_light_placeholder(input);
         input->setFixedWidth(80);
         QString name = caption;
         name.chop(1); // the colon
         input->setAccessibleName(name);
         label->setBuddy(input);
-        settings_row->addWidget(input);
+        // Enter applies the settings, as the button does.
+        connect(input, &QLineEdit::returnPressed, this, &KorvaneGUI::apply_settings);
+        pair->addWidget(input);
+        settings_row->add_layout(pair);
         return input;
     };
     beep_duration_input = settings_input(QStringLiteral("Beep Duration (s):"), beep_duration);
@@ -235,12 +281,12 @@ void KorvaneGUI::init_ui()
     apply_button->setStyleSheet(korvane::looks::apply());
     apply_button->setAccessibleName(QStringLiteral("Apply settings"));
     connect(apply_button, &QPushButton::clicked, this, &KorvaneGUI::apply_settings);
-    keep_room_for_text(apply_button);
+    korvane::looks::keep_room_for_text(apply_button);
     settings_row->addWidget(apply_button);
-    settings_row->addStretch();
     column->addLayout(settings_row);
+    add_section_gap(column);
 
-    auto *footer_row = new QHBoxLayout;
+    auto *footer_row = make_row<QHBoxLayout>();
     footer_row->addStretch();
     const QString maker = korvane::build::maker_url();
     auto *footer =
@@ -259,11 +305,42 @@ void KorvaneGUI::init_ui()
     footer_row->addStretch();
     column->addLayout(footer_row);
 
+    // The list takes the height the other sections leave, down to two rows.
+    website_list->setSizePolicy(website_list->sizePolicy().horizontalPolicy(),
+                                QSizePolicy::Ignored);
+    website_list->setMinimumHeight(2 * 40 + 2 * (5 + 2) + 2 * website_list->frameWidth());
+    column->setStretchFactor(website_list, 1);
+    for (QWidget *bar : {static_cast<QWidget *>(website_list->verticalScrollBar()),
+                         static_cast<QWidget *>(website_list->horizontalScrollBar())})
+        bar->setPalette(korvane::looks::light_palette());
+
     central->setLayout(column);
     setCentralWidget(central);
 
     if (!tone)
         tone = new korvane::ToneGenerator(this);
+}
+
+void KorvaneGUI::showEvent(QShowEvent *event)
+{
+    // Made smaller, the first time, where the screen has less room than the
+    // window asks for; the frame is not known before it is shown. The
+    // offscreen and minimal platforms have no screen anyone looks at, only
+    // a made-up size.
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+        fitted_to_screen = true;
+    if (!event->spontaneous() && !fitted_to_screen && screen()) {
+        fitted_to_screen = true;
+        QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+        if (frame.isNull())
+            frame = QMargins(0, style()->pixelMetric(QStyle::PM_TitleBarHeight), 0, 0);
+        const QRect fitted =
+            korvane::window_fit::fitted_geometry(geometry(), screen()->availableGeometry(), frame);
+        if (fitted != geometry())
+            setGeometry(fitted);
+    }
+    QMainWindow::showEvent(event);
 }
 
 bool KorvaneGUI::eventFilter(QObject *watched, QEvent *event)

@@ -1,6 +1,7 @@
 #include "app/korvane_gui.h"
 
 #include "app/build_config.h"
+#include "ui/light_palette.h"
 
 #include <QAction>
 #include <QKeySequence>
@@ -12,8 +13,14 @@ void KorvaneGUI::create_menu_bar()
 {
     auto *bar = new QMenuBar(this);
     const QString look = QStringLiteral("QMenu { color: #000066; font-size: 14px; }");
+    // The menus fix their text colour, so they take the light background it
+    // is meant for, whatever the desktop's colour scheme; the bar goes with
+    // them.
+    bar->setPalette(korvane::looks::light_palette());
+    const QPalette menu_palette = korvane::looks::light_background_palette();
     auto add_menu = [&](const QString &title) {
         auto *menu = new QMenu(title, bar);
+        menu->setPalette(menu_palette);
         menu->setStyleSheet(look);
         bar->addMenu(menu);
         return menu;

@@ -94,6 +94,9 @@ private slots:
             // The dots hold no text and have their fixed size.
             if (!widget->isVisible() || widget->property("text").toString().isEmpty())
                 continue;
+            // The status line may shorten its text when its tooltip holds it.
+            if (widget == gui.status_label && widget->toolTip() == gui.status_label->text())
+                continue;
             QVERIFY2(widget->width() >= widget->sizeHint().width(), qPrintable(describe(widget)));
             QVERIFY2(widget->height() >= widget->sizeHint().height(), qPrintable(describe(widget)));
             // Plain texts measured directly as well, in the widget's own font.

@@ -31,6 +31,31 @@ QLayout *layout_at(QLayout *layout, int index)
     return item ? item->layout() : nullptr;
 }
 
+// The column's sections, without the gaps between them.
+QLayoutItem *section_item(QLayout *column, int index)
+{
+    for (int i = 0, seen = 0; column && i < column->count(); ++i) {
+        QLayoutItem *item = column->itemAt(i);
+        if (item->spacerItem())
+            continue;
+        if (seen++ == index)
+            return item;
+    }
+    return nullptr;
+}
+
+QWidget *section_widget(QLayout *column, int index)
+{
+    QLayoutItem *item = section_item(column, index);
+    return item ? item->widget() : nullptr;
+}
+
+QLayout *section_layout(QLayout *column, int index)
+{
+    QLayoutItem *item = section_item(column, index);
+    return item ? item->layout() : nullptr;
+}
+
 QString label_text(QLayout *layout, int index)
 {
     auto *label = qobject_cast<QLabel *>(widget_at(layout, index));
@@ -112,24 +137,29 @@ private slots:
         KorvaneGUI gui;
         QWidget *central = gui.centralWidget();
         QVERIFY(central);
-        QCOMPARE(central->styleSheet(), QStringLiteral("background-color: #FFFFFF;"));
+        QVERIFY(central->styleSheet().startsWith(QLatin1String("background-color: #FFFFFF;")));
         auto *column = qobject_cast<QVBoxLayout *>(central->layout());
         QVERIFY(column);
-        QCOMPARE(column->spacing(), 20);
+        // 20 px between sections: the spacing and a gap that gives way on
+        // short screens.
+        QVERIFY(column->itemAt(1)->spacerItem());
+        QCOMPARE(column->spacing() + column->itemAt(1)->sizeHint().height(), 20);
         QCOMPARE(column->contentsMargins(), QMargins(15, 15, 15, 15));
-        QCOMPARE(column->count(), 10);
+        QCOMPARE(column->count(), 19);
+        QVERIFY(section_item(column, 9) && !section_item(column, 10));
 
-        auto *title = qobject_cast<QLabel *>(widget_at(column, 0));
+        auto *title = qobject_cast<QLabel *>(section_widget(column, 0));
         QVERIFY(title);
         QCOMPARE(title->text(), QStringLiteral("KORVANE"));
         check_font(title->font(), 24, true, "Arial");
         QCOMPARE(title->alignment(), Qt::AlignCenter);
         QVERIFY(title->styleSheet().contains(QLatin1String("color: #000066")));
 
-        QCOMPARE(label_text(column, 1), QStringLiteral("ENTER NEW WEBSITE FOR MONITORING:"));
-        check_font(widget_at(column, 1)->font(), 14, true);
+        QCOMPARE(qobject_cast<QLabel *>(section_widget(column, 1))->text(),
+                 QStringLiteral("ENTER NEW WEBSITE FOR MONITORING:"));
+        check_font(section_widget(column, 1)->font(), 14, true);
 
-        QLayout *input_row = layout_at(column, 2);
+        QLayout *input_row = section_layout(column, 2);
         QCOMPARE(widget_at(input_row, 0), gui.site_input);
         QCOMPARE(widget_at(input_row, 1), gui.add_button);
         QCOMPARE(gui.site_input->placeholderText(), QStringLiteral("Enter website URL (e.g., ") +
@@ -141,13 +171,14 @@ private slots:
         QVERIFY(gui.add_button->styleSheet().contains(QLatin1String("#4CAF50")));
         QVERIFY(gui.add_button->styleSheet().contains(QLatin1String("#45a049")));
 
-        QCOMPARE(label_text(column, 3), QStringLiteral("MONITORED WEBSITES:"));
-        QCOMPARE(widget_at(column, 4), gui.website_list);
+        QCOMPARE(qobject_cast<QLabel *>(section_widget(column, 3))->text(),
+                 QStringLiteral("MONITORED WEBSITES:"));
+        QCOMPARE(section_widget(column, 4), gui.website_list);
         QVERIFY(gui.website_list->styleSheet().contains(QLatin1String("height: 40px")));
-        QCOMPARE(widget_at(column, 5), gui.status_display);
+        QCOMPARE(section_widget(column, 5), gui.status_display);
         check_font(gui.status_display->font(), 24, true, "Arial");
 
-        QLayout *control_row = layout_at(column, 6);
+        QLayout *control_row = section_layout(column, 6);
         QCOMPARE(widget_at(control_row, 0), gui.pause_button);
         QCOMPARE(widget_at(control_row, 1), gui.monitor_indicator);
         QCOMPARE(gui.monitor_indicator->size(), QSize(20, 20));
@@ -158,7 +189,7 @@ private slots:
         QCOMPARE(widget_at(control_row, 4), gui.status_label);
         check_font(gui.status_label->font(), 14, true);
 
-        QLayout *sound_row = layout_at(column, 7);
+        QLayout *sound_row = section_layout(column, 7);
         QCOMPARE(widget_at(sound_row, 0), gui.sound_button);
         QVERIFY(is_stretch(sound_row, 1));
         QCOMPARE(widget_at(sound_row, 2), gui.check_now_button);
@@ -166,26 +197,28 @@ private slots:
         QVERIFY(gui.check_now_button->styleSheet().contains(QLatin1String("#FF9900")));
         QCOMPARE(gui.check_now_button->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
 
-        QLayout *settings_row = layout_at(column, 8);
+        QLayout *settings_row = section_layout(column, 8);
         QCOMPARE(label_text(settings_row, 0), QStringLiteral("SETTINGS:"));
         const QStringList captions{
             QStringLiteral("Beep Duration (s):"), QStringLiteral("Beep Frequency (Hz):"),
             QStringLiteral("Monitoring Interval (min):"), QStringLiteral("Timeout (s):")};
         const QList<QLineEdit *> inputs{gui.beep_duration_input, gui.beep_frequency_input,
                                         gui.interval_input, gui.timeout_input};
+        // Each caption with its input, so that the row can go on on a
+        // second line without parting them.
         for (int i = 0; i < 4; ++i) {
-            QCOMPARE(label_text(settings_row, 1 + 2 * i), captions.at(i));
-            QCOMPARE(widget_at(settings_row, 2 + 2 * i), inputs.at(i));
+            QCOMPARE(label_text(layout_at(settings_row, 1 + i), 0), captions.at(i));
+            QCOMPARE(widget_at(layout_at(settings_row, 1 + i), 1), inputs.at(i));
             QCOMPARE(inputs.at(i)->minimumWidth(), 80);
             QCOMPARE(inputs.at(i)->maximumWidth(), 80);
         }
-        auto *apply = qobject_cast<QPushButton *>(widget_at(settings_row, 9));
+        auto *apply = qobject_cast<QPushButton *>(widget_at(settings_row, 5));
         QVERIFY(apply);
         QCOMPARE(apply->text(), QStringLiteral("APPLY SETTINGS"));
         QVERIFY(apply->styleSheet().contains(QLatin1String("min-width: 160px")));
-        QVERIFY(is_stretch(settings_row, 10));
+        QCOMPARE(settings_row->count(), 6);
 
-        QLayout *footer_row = layout_at(column, 9);
+        QLayout *footer_row = section_layout(column, 9);
         QVERIFY(is_stretch(footer_row, 0));
         QVERIFY(is_stretch(footer_row, 2));
         const QString footer = label_text(footer_row, 1);
@@ -215,6 +248,9 @@ private slots:
             widgets.append(label);
         for (QWidget *widget : widgets) {
             if (!widget->isVisible())
+                continue;
+            // The status line may shorten its text when its tooltip holds it.
+            if (widget == gui.status_label && widget->toolTip() == gui.status_label->text())
                 continue;
             QVERIFY2(widget->width() >= widget->sizeHint().width(),
                      qPrintable(widget->property("text").toString()));
@@ -246,7 +282,7 @@ private slots:
             emit site_label(*gui, row)->linkActivated(href);
         }
         auto *footer =
-            qobject_cast<QLabel *>(widget_at(layout_at(gui->centralWidget()->layout(), 9), 1));
+            qobject_cast<QLabel *>(widget_at(section_layout(gui->centralWidget()->layout(), 9), 1));
         QVERIFY(footer);
         emit footer->linkActivated(korvane::build::maker_url());
 

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# The README and the tools' own help agree with what the tools take and do.
+#   check_tools.sh SOURCE_DIR
+set -euo pipefail
+root=$1
+readme="$root/README.md"
+fail() {
+    echo "$*"
+    exit 1
+}
+
+# fuzz.sh: the README gives the usage line of the script's own help.
+usage=$(sed -n 's/^#   \(tools\/fuzz.sh .*\)$/\1/p' "$root/tools/fuzz.sh")
+[ -n "$usage" ] || fail "tools/fuzz.sh states no usage"
+grep -qF "\`./$usage\`" "$readme" || fail "README does not give fuzz.sh's usage: $usage"
+
+# fault_matrix.sh: its help says how long the default run takes and offers a
+# quick run whose options the script takes.
+help=$("$root/tools/fault_matrix.sh" --help)
+grep -Eq 'default run takes about [0-9]+( to [0-9]+)? minutes' <<<"$help" || fail "fault_matrix.sh does not say how long it runs"
+quick=$(sed -n 's/^#   tools\/fault_matrix.sh \(--.*\)$/\1/p' "$root/tools/fault_matrix.sh")
+[ -n "$quick" ] || fail "fault_matrix.sh offers no quick run"
+for option in $quick; do
+    case "$option" in
+    --*) grep -qF -- "$option)" "$root/tools/fault_matrix.sh" || fail "fault_matrix.sh does not take $option" ;;
+    esac
+done
+
+# The data section names the one file outside the store that Qt writes.
+grep -qF '~/.config/QtProject.conf' "$readme" || fail "README does not mention ~/.config/QtProject.conf"
+
+# screenshot.sh builds and writes in its own folder unless asked for docs/.
+shot="$root/tools/screenshot.sh"
+grep -q 'build="$repo/build"' "$shot" && fail "screenshot.sh builds in build/"
+grep -q 'build="$repo/build-screenshot"' "$shot" || fail "screenshot.sh has no build folder of its own"
+grep -q 'out="$repo/build-screenshot/' "$shot" || fail "screenshot.sh writes into docs/ by default"
+"$shot" --help >/dev/null
+status=0
+"$shot" --no-such-option >/dev/null 2>&1 || status=$?
+[ "$status" = 2 ] || fail "screenshot.sh took an unknown option"
+
+# run.sh installs only the run set; its packages hold no test tool.
+grep -q 'setup.sh" run' "$root/tools/run.sh" || fail "run.sh installs more than the run set"
+run_set=$(sed -n '/^run_packages=(/,/^)/p' "$root/tools/setup.sh")
+for tool in xvfb lintian clang-tidy libbenchmark-dev imagemagick; do
+    grep -qw -- "$tool" <<<"$run_set" && fail "the run set of setup.sh holds $tool"
+done
+for needed in g++ qtbase5-dev libcurl4-openssl-dev libsqlite3-dev nlohmann-json3-dev fonts-noto-color-emoji; do
+    grep -qw -- "$needed" <<<"$run_set" || fail "the run set of setup.sh lacks $needed"
+done
+echo "README and tools agree"
