@@ -9,7 +9,7 @@
 //                                      status line is what the handler wrote
 //   state <TAB> sites <TAB> settings   sites as url|flag joined by blanks
 //
-// Commands: add URL | apply D F I T | sound | state | quit
+// Commands: add URL | apply D F I T | sound | folder | state | quit
 
 #include "app/korvane_gui.h"
 #include "storage/store.h"
@@ -109,6 +109,13 @@ int main(int argc, char *argv[])
                 gui->apply_settings();
             } else if (command == QLatin1String("sound")) {
                 gui->toggle_sound();
+            } else if (command == QLatin1String("folder")) {
+                gui->open_database_folder();
+                // The status follows once the opener has started.
+                QElapsedTimer started;
+                started.start();
+                while (gui->status_label->text().isEmpty() && started.elapsed() < 5000)
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
             } else if (command == QLatin1String("state")) {
                 reply(state_of(*gui));
                 continue;

@@ -15,6 +15,7 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QThread>
 
 #include <csignal>
 
@@ -66,6 +67,15 @@ public:
         process_.closeWriteChannel();
         return process_.waitForFinished(20000) && process_.exitStatus() == QProcess::NormalExit &&
                process_.exitCode() == 0;
+    }
+    // How the process ended, for the matrix.
+    QString exit_text() const
+    {
+        if (process_.state() != QProcess::NotRunning)
+            return QStringLiteral("still running");
+        if (process_.exitStatus() == QProcess::CrashExit)
+            return QStringLiteral("crashed (signal %1)").arg(process_.exitCode());
+        return QStringLiteral("status %1").arg(process_.exitCode());
     }
     ~Driver()
     {
@@ -156,6 +166,10 @@ private slots:
                                                          << "ends";
         QTest::newRow("disk full, complete store") << "full complete"
                                                    << "runs";
+        // Others may read the store, and that cannot be changed.
+        QTest::newRow("loose permissions on a read-only filesystem")
+            << "loose, read-only filesystem"
+            << "ends";
     }
     void fault_at_start()
     {
@@ -166,8 +180,10 @@ private slots:
         std::unique_ptr<SmallDisk> disk;
         LockHolder lock;
 
-        if (fault.startsWith(QLatin1String("full"))) {
-            disk = std::make_unique<SmallDisk>(home.folder(), 64);
+        if (fault.startsWith(QLatin1String("full")) ||
+            fault == QLatin1String("loose, read-only filesystem")) {
+            disk = std::make_unique<SmallDisk>(
+                home.folder(), 64, fault.startsWith(QLatin1String("full")) ? 0700 : 0755);
             if (!disk->mounted())
                 QSKIP("a small filesystem cannot be mounted here (needs root)");
         }
@@ -201,6 +217,10 @@ private slots:
             QVERIFY(lock.hold(home.file()));
         } else if (fault.startsWith(QLatin1String("full"))) {
             QVERIFY(disk->fill() >= 0);
+        } else if (fault == QLatin1String("loose, read-only filesystem")) {
+            QVERIFY(set_mode(home.file(), 0644));
+            QVERIFY(set_mode(home.folder(), 0755));
+            QVERIFY(disk->make_read_only());
         }
         const QByteArray sum_before = checksum(home.file());
         const qint64 size_before = QFileInfo(home.file()).size();
@@ -238,6 +258,9 @@ private slots:
             QVERIFY(program.exitCode() != 0);
             QCOMPARE(report.size(), 1);
             QVERIFY2(report.first().contains(home.folder()), qPrintable(report.first()));
+            if (fault == QLatin1String("loose, read-only filesystem"))
+                QVERIFY2(report.first().contains(QLatin1String("permissions")),
+                         qPrintable(report.first()));
         }
         QVERIFY(untouched);
     }
@@ -330,6 +353,56 @@ private slots:
         QVERIFY(state.value(1).contains("added-after-the-fault|1"));
         QCOMPARE(stored_settings(after), state.value(2));
         QCOMPARE(state.value(2), QStringLiteral("3,440,7,0,2"));
+    }
+
+    // The file manager the desktop's opener starts may stay for as long as
+    // the user looks at the folder; quitting meanwhile must end cleanly.
+    void quit_while_the_folder_opener_runs()
+    {
+        Home home;
+        QVERIFY(home.valid());
+        home.seed();
+        const QString bin = home.path() + QStringLiteral("/bin");
+        QVERIFY(QDir().mkpath(bin));
+        const QString pid_file = home.path() + QStringLiteral("/opener.pid");
+        const QString opener = bin + QStringLiteral("/xdg-open");
+        QVERIFY(korvane::testing::write_file(
+            opener,
+            QStringLiteral("#!/bin/sh\necho $$ > '%1'\nexec sleep 20\n").arg(pid_file).toUtf8()));
+        QVERIFY(set_mode(opener, 0755));
+        home.hand_over();
+        const QByteArray saved_path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(bin) + ':' + saved_path);
+        Driver window;
+        const bool started = window.start(home);
+        qputenv("PATH", saved_path);
+        QVERIFY2(started, qPrintable(window.errors()));
+
+        const QStringList opened = window.command("folder");
+        QElapsedTimer waited;
+        waited.start();
+        while (!QFileInfo::exists(pid_file) && waited.elapsed() < 10000)
+            QThread::msleep(20);
+        const qint64 opener_pid = korvane::testing::file_bytes(pid_file).trimmed().toLongLong();
+        QElapsedTimer clock;
+        clock.start();
+        const bool clean = window.quit();
+        const qint64 quit_ms = clock.elapsed();
+        const bool opener_runs = opener_pid > 0 && ::kill(pid_t(opener_pid), 0) == 0;
+        if (opener_pid > 0)
+            ::kill(pid_t(opener_pid), SIGKILL);
+
+        korvane::faults::report(
+            QStringLiteral("Store"), QStringLiteral("quit while the folder opener runs (20 s)"),
+            QStringLiteral("status \"%1\"; exit: %2; opener %3")
+                .arg(opened.value(2), window.exit_text(), opener_runs ? "left running" : "ended"),
+            QStringLiteral("-"), millis(quit_ms), QStringLiteral("-"));
+        QCOMPARE(opened.value(0), QStringLiteral("done"));
+        QCOMPARE(opened.value(2), QStringLiteral("Database folder opened"));
+        QVERIFY2(clean, qPrintable(window.exit_text() + ' ' + window.errors()));
+        QVERIFY(opener_pid > 0);
+        // The user's file manager is not taken down with the window.
+        QVERIFY(opener_runs);
     }
 
 private:
