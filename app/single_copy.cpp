@@ -72,7 +72,7 @@ bool ask_owner_to_show(const QString &name, int timeout_ms)
     return socket.readLine(64) == answer;
 }
 
-std::unique_ptr<QLocalServer> listen(const QString &name, std::function<void()> show)
+std::unique_ptr<QLocalServer> listen(const QString &name, const std::function<void()> &show)
 {
     auto server = std::make_unique<QLocalServer>();
     server->setSocketOptions(QLocalServer::UserAccessOption);

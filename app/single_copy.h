@@ -33,6 +33,6 @@ bool ask_owner_to_show(const QString &name, int timeout_ms);
 
 // Listens for such requests and calls `show` for each; empty when the
 // socket cannot be set up (a later copy then finds the lock but no answer).
-std::unique_ptr<QLocalServer> listen(const QString &name, std::function<void()> show);
+std::unique_ptr<QLocalServer> listen(const QString &name, const std::function<void()> &show);
 
 } // namespace korvane::single_copy

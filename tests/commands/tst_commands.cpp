@@ -282,6 +282,18 @@ private:
     QList<QPointer<QFileDialog>> seen_file_dialogs_;
 };
 
+// What is wrong with the critical box a failed command shows (its title, the
+// fixed prefix, the reason); empty when nothing is.
+QString error_box_mismatch(const DialogDriver::Box &box, const QString &title,
+                           const QString &prefix, const QString &reason)
+{
+    if (box.title != title || box.icon != QMessageBox::Critical || !box.text.startsWith(prefix) ||
+        !box.text.contains(reason))
+        return QStringLiteral("expected a critical \"%1\" box with \"%2...%3\", got \"%4\": %5")
+            .arg(title, prefix, reason, box.title, box.text);
+    return QString();
+}
+
 // What a failed command must leave alone.
 struct WindowState {
     explicit WindowState(const KorvaneGUI &window)
@@ -521,10 +533,10 @@ void TestCommands::failed_export_keeps_the_earlier_file()
     }
 
     QCOMPARE(driver.boxes.size(), 1);
-    QCOMPARE(driver.boxes[0].title, QStringLiteral("Export Error"));
-    QCOMPARE(driver.boxes[0].icon, QMessageBox::Critical);
-    QVERIFY2(driver.boxes[0].text.startsWith(QStringLiteral("Failed to export database: ")),
-             qPrintable(driver.boxes[0].text));
+    const QString mismatch =
+        error_box_mismatch(driver.boxes[0], QStringLiteral("Export Error"),
+                           QStringLiteral("Failed to export database: "), QString());
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     QCOMPARE(file_bytes(path), earlier);
     // Nothing half-written is left beside it either.
     QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
@@ -571,11 +583,11 @@ void TestCommands::export_onto_the_store_is_refused()
     window.export_database();
 
     QCOMPARE(driver.boxes.size(), 1);
-    QCOMPARE(driver.boxes[0].title, QStringLiteral("Export Error"));
-    QCOMPARE(driver.boxes[0].icon, QMessageBox::Critical);
-    const QString text = driver.boxes[0].text;
-    QVERIFY2(text.startsWith(QStringLiteral("Failed to export database: ")), qPrintable(text));
-    QVERIFY2(text.contains(QStringLiteral("store")), qPrintable(text));
+    const QString mismatch =
+        error_box_mismatch(driver.boxes[0], QStringLiteral("Export Error"),
+                           QStringLiteral("Failed to export database: "),
+                           path + QStringLiteral(" is the program's own store"));
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     QCOMPARE(file_bytes(db_file()), store_before);
     QCOMPARE(window.status_label->text(), marker);
     // The store is still the program's: the next change is kept, and it opens again.
@@ -947,12 +959,10 @@ void TestCommands::failed_reset_leaves_everything_as_it_was()
     window.reset_database();
 
     QCOMPARE(driver.boxes.size(), 2);
-    QCOMPARE(driver.boxes[1].title, QStringLiteral("Reset Error"));
-    QCOMPARE(driver.boxes[1].icon, QMessageBox::Critical);
-    QVERIFY2(driver.boxes[1].text.startsWith(QStringLiteral("Failed to reset database: ")),
-             qPrintable(driver.boxes[1].text));
-    QVERIFY2(driver.boxes[1].text.contains(QStringLiteral("refused by the test")),
-             qPrintable(driver.boxes[1].text));
+    const QString mismatch = error_box_mismatch(driver.boxes[1], QStringLiteral("Reset Error"),
+                                                QStringLiteral("Failed to reset database: "),
+                                                QStringLiteral("refused by the test"));
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     QCOMPARE(file_bytes(db_file()), store_before);
     verify_unchanged(before, window);
 

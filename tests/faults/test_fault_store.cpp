@@ -65,9 +65,17 @@ public:
     {
         process_.write("quit\n");
         process_.closeWriteChannel();
-        return process_.waitForFinished(20000) && process_.exitStatus() == QProcess::NormalExit &&
-               process_.exitCode() == 0;
+        const bool clean = process_.waitForFinished(20000) &&
+                           process_.exitStatus() == QProcess::NormalExit &&
+                           process_.exitCode() == 0;
+        for (const QByteArray &line : process_.readAllStandardOutput().split('\n')) {
+            if (line.startsWith("asked\t"))
+                asked_ = QString::fromUtf8(line.mid(6));
+        }
+        return clean;
     }
+    // The text of the box that asked whether to quit anyway, if one did.
+    QString asked() const { return asked_; }
     // How the process ended, for the matrix.
     QString exit_text() const
     {
@@ -97,6 +105,7 @@ private:
         return QString::fromUtf8(process_.readLine()).trimmed();
     }
     QProcess process_;
+    QString asked_;
 };
 
 // The stored sites as the window lists them, "url|flag" joined by blanks.
@@ -270,16 +279,22 @@ private slots:
         QTest::addColumn<QString>("fault");
         // Whether the store refuses the change at all.
         QTest::addColumn<bool>("refused");
-        QTest::newRow("locked by the sqlite3 command") << "locked" << true;
-        QTest::newRow("read-only folder") << "read-only folder" << true;
+        // Whether the fault goes away while the program runs.
+        QTest::addColumn<bool>("passes");
+        QTest::newRow("locked by the sqlite3 command") << "locked" << true << true;
+        QTest::newRow("read-only folder") << "read-only folder" << true << true;
         // The open connection keeps the write access it was opened with.
-        QTest::newRow("read-only file") << "read-only file" << false;
-        QTest::newRow("disk full") << "full" << true;
+        QTest::newRow("read-only file") << "read-only file" << false << true;
+        QTest::newRow("disk full") << "full" << true << true;
+        // What the connection still writes reaches no file anyone will open.
+        QTest::newRow("store file deleted") << "deleted" << true << false;
+        QTest::newRow("store file replaced") << "replaced" << true << false;
     }
     void fault_while_running()
     {
         QFETCH(QString, fault);
         QFETCH(bool, refused);
+        QFETCH(bool, passes);
         Home home;
         QVERIFY(home.valid());
         std::unique_ptr<SmallDisk> disk;
@@ -295,19 +310,33 @@ private slots:
         const QStringList before = committed(home.file());
 
         LockHolder lock;
-        if (fault == QLatin1String("locked"))
+        QByteArray replacement;
+        if (fault == QLatin1String("locked")) {
             QVERIFY(lock.hold(home.file()));
-        else if (fault == QLatin1String("read-only folder"))
+        } else if (fault == QLatin1String("read-only folder")) {
             QVERIFY(set_mode(home.folder(), 0555));
-        else if (fault == QLatin1String("read-only file"))
+        } else if (fault == QLatin1String("read-only file")) {
             QVERIFY(set_mode(home.file(), 0444));
-        else
+        } else if (fault == QLatin1String("deleted")) {
+            QVERIFY(QFile::remove(home.file()));
+        } else if (fault == QLatin1String("replaced")) {
+            // A backup put back in its place by hand.
+            const QString other = home.path() + QStringLiteral("/backup.db");
+            korvane::store::open_store(other);
+            replacement = checksum(other);
+            QVERIFY(::rename(QFile::encodeName(other).constData(),
+                             QFile::encodeName(home.file()).constData()) == 0);
+            home.hand_over();
+        } else {
             QVERIFY(disk->fill() >= 0);
+        }
 
         const QStringList added = window.command("add http://127.0.0.1:9/added-during-the-fault");
         const QStringList applied = window.command("apply 3 440 7 2");
         QCOMPARE(added.value(0), QStringLiteral("done"));
         QCOMPARE(applied.value(0), QStringLiteral("done"));
+        const QStringList result = window.command("check");
+        QCOMPARE(result.value(0), QStringLiteral("done"));
 
         // The fault goes away; the window is still there and takes the next change.
         lock.release();
@@ -315,44 +344,70 @@ private slots:
         set_mode(home.file(), 0644);
         if (disk)
             disk->empty();
-        const QStringList during = committed(home.file());
+        // (Read only where there is a store: the reading would create one.)
+        const QStringList during = passes ? committed(home.file()) : QStringList();
         const QStringList later = window.command("add http://127.0.0.1:9/added-after-the-fault");
         const QStringList sound = window.command("sound");
         const QStringList state = window.command("state");
-        const QStringList after = committed(home.file());
+        const QStringList after = passes ? committed(home.file()) : QStringList();
+        const QByteArray sum_after = checksum(home.file());
         QVERIFY(window.quit());
 
         const QString seen =
-            QStringLiteral("add: \"%1\" (%2 ms); apply: \"%3\" (%4 ms)")
-                .arg(added.value(2), added.value(1), applied.value(2), applied.value(1));
-        const qint64 lost = lost_bytes(refused ? before : during, during);
+            QStringLiteral("add: \"%1\" (%2 ms); apply: \"%3\" (%4 ms); after a result: \"%5\"")
+                .arg(added.value(2), added.value(1), applied.value(2), applied.value(1),
+                     result.value(2));
+        const QString quit = window.asked().isEmpty()
+                                 ? QStringLiteral("quits without asking")
+                                 : QStringLiteral("on quit asks: \"%1\"")
+                                       .arg(QString(window.asked()).replace(home.path(), "~"));
+        const qint64 lost = passes ? lost_bytes(refused ? before : during, during) : 0;
         report_row(QString::fromLatin1(QTest::currentDataTag()) +
                        QStringLiteral(" (while running)"),
-                   seen + QStringLiteral("; next change saved: %1")
-                              .arg(stored_sites(after) == state.value(1) ? "yes" : "no"),
-                   QStringLiteral("%1 B").arg(lost),
+                   seen + QStringLiteral("; next change saved: %1; %2")
+                              .arg(stored_sites(after) == state.value(1) ? "yes" : "no", quit),
+                   passes ? QStringLiteral("%1 B").arg(lost)
+                          : QStringLiteral("edits kept in the window only"),
                    millis(qMax(added.value(1).toLongLong(), applied.value(1).toLongLong())));
 
+        // The window holds both edits whatever happened to the store.
+        QCOMPARE(state.value(0), QStringLiteral("state"));
+        QVERIFY(state.value(1).contains("added-during-the-fault|1"));
+        QVERIFY(state.value(1).contains("added-after-the-fault|1"));
+        QCOMPARE(state.value(2), QStringLiteral("3,440,7,0,2"));
         if (refused) {
             QCOMPARE(added.value(2), failure_text);
             QCOMPARE(applied.value(2), failure_text);
-            // Exactly what was committed before the fault, nothing of the edits.
-            QCOMPARE(during, before);
+            // A result does not wipe the warning while the store lags behind.
+            QCOMPARE(result.value(2), failure_text);
         } else {
             QCOMPARE(added.value(2), QString());
             QCOMPARE(applied.value(2), QStringLiteral("Settings applied"));
+            QVERIFY(result.value(2) != failure_text);
             QVERIFY(stored_sites(during).contains("added-during-the-fault"));
         }
-        // Both edits were kept in the window and reach the store with the next saves.
+        if (!passes) {
+            QCOMPARE(later.value(2), failure_text);
+            QCOMPARE(sound.value(2), failure_text);
+            QVERIFY2(window.asked().contains(fault == QLatin1String("deleted")
+                                                 ? QLatin1String("deleted")
+                                                 : QLatin1String("another file")),
+                     qPrintable(window.asked()));
+            if (fault == QLatin1String("deleted"))
+                QVERIFY(!QFileInfo::exists(home.file()));
+            else
+                QCOMPARE(sum_after, replacement);
+            return;
+        }
+        if (refused) // exactly what was committed before the fault
+            QCOMPARE(during, before);
+        // Both edits reach the store with the next save, and nothing is asked.
         QCOMPARE(later.value(0), QStringLiteral("done"));
         QCOMPARE(later.value(2), QString());
         QCOMPARE(sound.value(2), QString());
-        QCOMPARE(state.value(0), QStringLiteral("state"));
         QCOMPARE(stored_sites(after), state.value(1));
-        QVERIFY(state.value(1).contains("added-during-the-fault|1"));
-        QVERIFY(state.value(1).contains("added-after-the-fault|1"));
         QCOMPARE(stored_settings(after), state.value(2));
-        QCOMPARE(state.value(2), QStringLiteral("3,440,7,0,2"));
+        QCOMPARE(window.asked(), QString());
     }
 
     // The file manager the desktop's opener starts may stay for as long as
