@@ -586,7 +586,7 @@ void TestCommands::export_onto_the_store_is_refused()
     const QString mismatch =
         error_box_mismatch(driver.boxes[0], QStringLiteral("Export Error"),
                            QStringLiteral("Failed to export database: "),
-                           path + QStringLiteral(" is the program's own store"));
+                           QStringLiteral(" is the program's own store; choose another file"));
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     QCOMPARE(file_bytes(db_file()), store_before);
     QCOMPARE(window.status_label->text(), marker);
