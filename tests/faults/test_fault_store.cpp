@@ -179,6 +179,11 @@ private slots:
         QTest::newRow("loose permissions on a read-only filesystem")
             << "loose, read-only filesystem"
             << "ends";
+        // SQLite would take either, and write a journal beside /dev/null.
+        QTest::newRow("store is a link to /dev/null") << "null link"
+                                                      << "ends";
+        QTest::newRow("store is a FIFO") << "fifo"
+                                         << "ends";
     }
     void fault_at_start()
     {
@@ -198,6 +203,13 @@ private slots:
         }
         if (fault == QLatin1String("text")) {
             QVERIFY(korvane::testing::write_file(home.file(), "my notes, not a database\n"));
+            home.hand_over();
+        } else if (fault == QLatin1String("null link") || fault == QLatin1String("fifo")) {
+            QVERIFY(QDir().mkpath(home.folder()));
+            const QByteArray native = QFile::encodeName(home.file());
+            QVERIFY(fault == QLatin1String("fifo")
+                        ? ::mkfifo(native.constData(), 0600) == 0
+                        : ::symlink("/dev/null", native.constData()) == 0);
             home.hand_over();
         } else if (fault != QLatin1String("read-only empty folder")) {
             home.seed(fault != QLatin1String("full") &&
@@ -231,7 +243,23 @@ private slots:
             QVERIFY(set_mode(home.folder(), 0755));
             QVERIFY(disk->make_read_only());
         }
-        const QByteArray sum_before = checksum(home.file());
+        // A FIFO cannot be read without a writer: there the folder's entries,
+        // and whether a journal appeared beside /dev/null, stand for the file.
+        const bool special = fault == QLatin1String("null link") || fault == QLatin1String("fifo");
+        const bool journal_before = QFileInfo::exists(QStringLiteral("/dev/null-journal"));
+        const auto fingerprint = [&] {
+            if (!special)
+                return checksum(home.file());
+            return QDir(home.folder())
+                       .entryList(QDir::AllEntries | QDir::System | QDir::Hidden |
+                                  QDir::NoDotAndDotDot)
+                       .join('/')
+                       .toUtf8() +
+                   (!journal_before && QFileInfo::exists(QStringLiteral("/dev/null-journal"))
+                        ? "+/dev/null-journal"
+                        : "");
+        };
+        const QByteArray sum_before = fingerprint();
         const qint64 size_before = QFileInfo(home.file()).size();
 
         QProcess program;
@@ -248,7 +276,7 @@ private slots:
         }
         lock.release();
         const QStringList report = program_report(program.readAllStandardError());
-        const bool untouched = checksum(home.file()) == sum_before;
+        const bool untouched = fingerprint() == sum_before;
 
         // The home's temporary name says nothing; "~" stands for it.
         QString behaviour =
@@ -257,7 +285,8 @@ private slots:
         if (ended && report.isEmpty())
             behaviour = QStringLiteral("ends with code %1, no report").arg(program.exitCode());
         report_row(QString::fromLatin1(QTest::currentDataTag()), behaviour,
-                   untouched ? QStringLiteral("0 B (file unchanged)")
+                   untouched ? (special ? QStringLiteral("0 B (nothing created)")
+                                        : QStringLiteral("0 B (file unchanged)"))
                              : QStringLiteral("file changed (%1 B before)").arg(size_before),
                    ended ? millis(elapsed) : QStringLiteral("-"));
 
@@ -267,6 +296,9 @@ private slots:
             QVERIFY(program.exitCode() != 0);
             QCOMPARE(report.size(), 1);
             QVERIFY2(report.first().contains(home.folder()), qPrintable(report.first()));
+            if (special)
+                QVERIFY2(report.first().contains(QLatin1String("not a regular file")),
+                         qPrintable(report.first()));
             if (fault == QLatin1String("loose, read-only filesystem"))
                 QVERIFY2(report.first().contains(QLatin1String("permissions")),
                          qPrintable(report.first()));
@@ -458,6 +490,74 @@ private slots:
         QVERIFY(opener_pid > 0);
         // The user's file manager is not taken down with the window.
         QVERIFY(opener_runs);
+    }
+
+    // Two copies on one store would each write their own list over the
+    // other's: a second start hands over to the running copy, and a copy
+    // killed outright leaves nothing that stops the next start.
+    void second_start_on_a_running_store()
+    {
+        Home home;
+        QVERIFY(home.valid());
+        home.seed();
+        const QString lock_file = home.file() + QStringLiteral(".lock");
+        const auto holder = [&] {
+            return korvane::testing::file_bytes(lock_file).split('\n').value(0).toLongLong();
+        };
+        const auto start = [&](QProcess &program) {
+            start_as_user(program, home, QStringLiteral(KORVANE_TEST_APP));
+            return program.waitForStarted(5000);
+        };
+        // A start that hands over: how long it took, or -1 when it did not end with 0.
+        const auto hand_over_ms = [&] {
+            QProcess second;
+            QElapsedTimer clock;
+            clock.start();
+            if (!start(second) || !second.waitForFinished(30000 * slowdown()) ||
+                second.exitStatus() != QProcess::NormalExit || second.exitCode() != 0)
+                return qint64(-1);
+            return clock.elapsed();
+        };
+        QProcess first;
+        QVERIFY(start(first));
+        QTRY_COMPARE_WITH_TIMEOUT(holder(), first.processId(), 10000);
+        // Once a first hand-over has been answered, the window is up.
+        QVERIFY(hand_over_ms() >= 0);
+        const QByteArray before = checksum(home.file());
+        const qint64 second_ms = hand_over_ms();
+        const bool unchanged = checksum(home.file()) == before;
+        const bool first_runs = first.state() == QProcess::Running;
+        report_row(QStringLiteral("second start while a copy runs"),
+                   second_ms >= 0 ? QStringLiteral("the running copy shows its window; the second "
+                                                   "ends with 0")
+                                  : QStringLiteral("the second copy does not hand over"),
+                   unchanged ? QStringLiteral("0 B (file unchanged)")
+                             : QStringLiteral("file changed"),
+                   millis(second_ms));
+        QVERIFY(second_ms >= 0);
+        QVERIFY(unchanged);
+        QVERIFY(first_runs);
+
+        ::kill(pid_t(first.processId()), SIGKILL);
+        QVERIFY(first.waitForFinished(5000));
+        QProcess third;
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(start(third));
+        QTRY_COMPARE_WITH_TIMEOUT(holder(), third.processId(), 10000);
+        const qint64 takeover_ms = clock.elapsed();
+        const qint64 fourth_ms = hand_over_ms();
+        const bool third_runs = third.state() == QProcess::Running;
+        report_row(QStringLiteral("start after the owning copy was killed (kill -9)"),
+                   QStringLiteral("the stale lock and socket are taken over%1")
+                       .arg(fourth_ms >= 0
+                                ? QStringLiteral("; a further start hands over to it")
+                                : QStringLiteral("; a further start does not hand over")),
+                   QStringLiteral("-"), millis(takeover_ms));
+        third.kill();
+        third.waitForFinished(5000);
+        QVERIFY(fourth_ms >= 0);
+        QVERIFY(third_runs);
     }
 
 private:
