@@ -74,8 +74,8 @@ void KorvaneGUI::export_database()
     if (path.isEmpty())
         return;
     try {
-        // Renamed over the store, the export would replace it; through a
-        // link it would write JSON into it.
+        // Written over the store, named by its path or through a link, the
+        // export would destroy it.
         const std::optional<store::FileId> target = store::file_id(path);
         if (target && (*target == db_file_id || target == store::file_id(db_path)))
             throw FileError(
