@@ -122,6 +122,11 @@ void KorvaneGUI::finish_close_if_idle()
 
 void KorvaneGUI::closeEvent(QCloseEvent *event)
 {
+    // Asked once, before the close begins; the workers' ends close again.
+    if (!closing && !may_close_with_unsaved_changes()) {
+        event->ignore();
+        return;
+    }
     closing = true;
     restart_pending = false;
     // A manual check's result could no longer be shown: let it end quickly.

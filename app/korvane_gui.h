@@ -54,6 +54,15 @@ public:
     bool save_websites();
     korvane::store::Settings current_settings() const;
     void set_settings(const korvane::store::Settings &settings);
+    // The stored list, or the built-in defaults stored into an empty one,
+    // with their flags; to be run inside a transaction.
+    QStringList read_websites_or_defaults(QHash<QString, bool> &enabled);
+    // Throws when the store file is no longer the one opened at start.
+    void check_store_file() const;
+    // After a result: the warning stays while the store lags behind.
+    void keep_save_warning();
+    // Asked when the window is to close: true when it may.
+    bool may_close_with_unsaved_changes();
 
     // --- storage/: menu commands (import_export.cpp, reset_folder.cpp)
     void export_database();
@@ -112,6 +121,12 @@ public:
     qint64 countdown_seconds = 900;
     QString db_path;
     korvane::store::Database db;
+    // The file the store was opened on, to notice it deleted or replaced.
+    korvane::store::FileId db_file_id;
+    // Set while the store lags behind the window because a save was
+    // refused; every save then writes the whole state. The refusal's text.
+    bool store_behind = false;
+    QString save_failure;
     QStringList websites;
     QHash<QString, bool> website_enabled;
 
@@ -180,4 +195,8 @@ private:
     // the status line says so and the edit stays in memory (during the
     // start, the failure is passed on instead).
     template <typename Write> bool commit_or_report(Write &&write);
+    // Writes the sites, the settings or both in one transaction.
+    bool save_state(bool sites, bool settings);
+    // The store holds what the window shows again.
+    void store_caught_up();
 };

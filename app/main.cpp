@@ -1,9 +1,16 @@
 #include "app/desktop_identity.h"
 #include "app/korvane_gui.h"
+#include "app/single_copy.h"
 #include "ui/message_box.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QIcon>
+#include <QLocalServer>
+#include <QLockFile>
+#include <QMessageBox>
+#include <QThread>
 
 #include <curl/curl.h>
 
@@ -32,16 +39,52 @@ int run(int argc, char *argv[])
     for (int size : {16, 32, 48, 64, 128, 256})
         icon.addFile(QStringLiteral(":/icons/korvane-%1.png").arg(size));
     app.setWindowIcon(icon);
+
+    namespace single_copy = korvane::single_copy;
+    const QString home = QDir::homePath();
+    const QString file = korvane::store::store_file(home);
+    // Declared in this order so that the window goes first and the lock last.
+    QLockFile lock(single_copy::lock_path(file));
+    std::unique_ptr<QLocalServer> server;
     std::unique_ptr<KorvaneGUI> window;
-    try {
-        window = std::make_unique<KorvaneGUI>();
-    } catch (const korvane::store::StoreError &error) {
-        const QString text = QStringLiteral("Korvane cannot start: %1").arg(error.what());
-        std::fprintf(stderr, "korvane: %s\n", error.what());
+    const auto refuse = [](const QString &reason) {
+        std::fprintf(stderr, "korvane: %s\n", qPrintable(reason));
         if (has_display())
             korvane::ui::show_plain_message(nullptr, QMessageBox::Critical,
-                                            QStringLiteral("Korvane"), text);
+                                            QStringLiteral("Korvane"),
+                                            QStringLiteral("Korvane cannot start: %1").arg(reason));
         return 1;
+    };
+    try {
+        korvane::store::prepare_store_folder(korvane::store::store_folder(home));
+        const QString name = single_copy::server_name(file);
+        // The store belongs to a running copy: it is asked to show its window.
+        // Should it end meanwhile, its lock is free again and is taken here.
+        QElapsedTimer waited;
+        waited.start();
+        single_copy::Claim claim = single_copy::claim(lock);
+        while (claim == single_copy::Claim::held_elsewhere) {
+            if (single_copy::ask_owner_to_show(name, 10000))
+                return 0;
+            if (waited.elapsed() > 15000)
+                return refuse(QStringLiteral("%1: is used by another copy of Korvane, which does "
+                                             "not answer")
+                                  .arg(file));
+            QThread::msleep(200);
+            claim = single_copy::claim(lock);
+        }
+        if (claim == single_copy::Claim::owned)
+            server = single_copy::listen(name, [&window] {
+                if (!window)
+                    return;
+                window->show();
+                window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+                window->raise();
+                window->activateWindow();
+            });
+        window = std::make_unique<KorvaneGUI>();
+    } catch (const korvane::store::StoreError &error) {
+        return refuse(QString::fromUtf8(error.what()));
     }
     window->show();
     return app.exec();

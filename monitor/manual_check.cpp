@@ -43,5 +43,6 @@ void KorvaneGUI::on_manual_check_complete(const QStringList &available,
     update_status(available, unavailable);
     countdown_seconds = korvane::text::saturating_multiply(interval_minutes, 60);
     status_label->setText(QStringLiteral("Manual check complete"));
+    keep_save_warning();
     check_now_button->setEnabled(true);
 }

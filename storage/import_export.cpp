@@ -63,6 +63,12 @@ void KorvaneGUI::export_database()
     if (path.isEmpty())
         return;
     try {
+        // Written over the store, named by its path or through a link, the
+        // export would destroy it.
+        const std::optional<store::FileId> target = store::file_id(path);
+        if (target && (*target == db_file_id || target == store::file_id(db_path)))
+            throw FileError(
+                QStringLiteral("%1 is the program's own store; choose another file").arg(path));
         json_io::Snapshot snapshot;
         // Both tables from the same moment of the store.
         store::in_transaction(db.get(), [&] {
@@ -98,6 +104,11 @@ void KorvaneGUI::import_database()
         const store::Settings settings =
             plan.settings ? json_io::resolve_settings(*plan.settings, current_settings())
                           : current_settings();
+        // The window takes what this transaction wrote and read back: once
+        // it has committed, nothing can fail any more.
+        QStringList sites;
+        QHash<QString, bool> enabled;
+        check_store_file();
         store::in_transaction(db.get(), [&] {
             store::delete_websites(db.get());
             store::delete_settings(db.get());
@@ -107,13 +118,16 @@ void KorvaneGUI::import_database()
                                                    .arg(json_io::url_for_message(site.url))
                                                    .toStdString());
             }
-            // A file without settings keeps the current ones as row 1, which
-            // load_settings would otherwise store in a commit of its own.
+            // A file without settings keeps the current ones as row 1.
             store::write_settings(db.get(), settings);
+            // No sites: the built-in defaults.
+            sites = read_websites_or_defaults(enabled);
         });
+        set_settings(settings);
+        websites = sites;
+        website_enabled = enabled;
+        store_caught_up();
 
-        load_settings();
-        websites = load_websites();
         update_website_list();
         restart_monitoring();
 

@@ -10,6 +10,7 @@
 #include "ui/message_box.h"
 
 #include <QProcess>
+#include <QStandardPaths>
 
 #include <exception>
 
@@ -34,21 +35,23 @@ void KorvaneGUI::reset_database()
         builtin.sound_enabled = true;
 
         // One transaction: a failure leaves the store as it was, and nothing
-        // of it can be committed later by an unrelated change.
+        // of it can be committed later by an unrelated change. The window
+        // takes what it wrote and read back, so nothing can fail after it.
+        QStringList sites;
+        QHash<QString, bool> enabled;
+        check_store_file();
         store::in_transaction(db.get(), [&] {
             store::delete_websites(db.get());
             store::delete_settings(db.get());
             for (const QString &url : default_websites)
                 store::insert_website(db.get(), url, true);
             store::write_settings(db.get(), builtin);
+            sites = read_websites_or_defaults(enabled);
         });
-        // The fields follow only what was committed.
         set_settings(builtin);
-
-        websites = load_websites();
-        website_enabled.clear();
-        for (const QString &url : websites)
-            website_enabled.insert(url, true);
+        websites = sites;
+        website_enabled = enabled;
+        store_caught_up();
 
         update_website_list();
         restart_monitoring();
@@ -87,28 +90,26 @@ void KorvaneGUI::open_database_folder()
     status_label->setText(QStringLiteral("Database folder opened"));
 #elif defined(Q_OS_UNIX)
     const QString program = korvane::desktop::folder_opener_program();
-    // Started directly, never through a shell; the window goes on while the
-    // opener runs, and the status follows once it has ended.
-    auto *opener = new QProcess(this);
-    opener->setProgram(program);
-    opener->setArguments({folder});
-    opener->setStandardInputFile(QProcess::nullDevice());
-    opener->setStandardOutputFile(QProcess::nullDevice());
-    opener->setStandardErrorFile(QProcess::nullDevice());
-    connect(opener, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this,
-            [this, opener] {
-                opener->deleteLater();
-                status_label->setText(QStringLiteral("Database folder opened"));
-            });
-    connect(opener, &QProcess::errorOccurred, this,
-            [opener, program, refuse](QProcess::ProcessError error) {
-                if (error != QProcess::FailedToStart)
-                    return; // a crash still ends in finished
-                const QString reason = opener->errorString();
-                opener->deleteLater();
-                refuse(QStringLiteral("%1 could not be started (%2)").arg(program, reason));
-            });
-    opener->start();
+    const QString found = QStandardPaths::findExecutable(program);
+    if (found.isEmpty()) {
+        refuse(QStringLiteral("%1 could not be started (it is not on the PATH)").arg(program));
+        return;
+    }
+    // Started directly, never through a shell, and detached: the opener, and
+    // a file manager it may stay for, belong to nothing in this process, so
+    // quitting neither waits for them nor ends them, and no handler of
+    // theirs can reach a window that is gone.
+    QProcess opener;
+    opener.setProgram(found);
+    opener.setArguments({folder});
+    opener.setStandardInputFile(QProcess::nullDevice());
+    opener.setStandardOutputFile(QProcess::nullDevice());
+    opener.setStandardErrorFile(QProcess::nullDevice());
+    if (!opener.startDetached()) {
+        refuse(QStringLiteral("%1 could not be started (%2)").arg(program, opener.errorString()));
+        return;
+    }
+    status_label->setText(QStringLiteral("Database folder opened"));
 #else
     Q_UNUSED(folder);
     Q_UNUSED(refuse);

@@ -186,12 +186,74 @@ bool make_folder(const QString &folder, mode_t mode)
 }
 #endif
 
+#ifdef Q_OS_UNIX
+// Takes group and other access away; what the owner has stays as it is.
+void make_private(const QString &path, const QString &what)
+{
+    struct stat info {};
+    if (::stat(encode_path(path).constData(), &info) != 0)
+        throw_error(path, QStringLiteral("%1 cannot be examined").arg(what), system_error(errno));
+    const mode_t mode = info.st_mode & 07777;
+    if ((mode & (S_IRWXG | S_IRWXO)) == 0)
+        return;
+    if (::chmod(encode_path(path).constData(), mode & ~mode_t(S_IRWXG | S_IRWXO)) != 0)
+        throw_error(path,
+                    QStringLiteral("others have access to %1 and its permissions cannot be "
+                                   "tightened")
+                        .arg(what),
+                    system_error(errno));
+}
+
+QString kind_of(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return QStringLiteral("a folder");
+    if (S_ISCHR(mode))
+        return QStringLiteral("a character device");
+    if (S_ISBLK(mode))
+        return QStringLiteral("a block device");
+    if (S_ISFIFO(mode))
+        return QStringLiteral("a FIFO");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("a socket");
+    return QStringLiteral("something else");
+}
+
+// SQLite would open a device or a FIFO as well, and write its journal beside
+// what a link points to: only a regular file, or none yet, is taken.
+void require_regular_file(const QString &path)
+{
+    const QByteArray native = encode_path(path);
+    struct stat link {};
+    if (::lstat(native.constData(), &link) != 0)
+        return; // not there yet: created in the folder
+    const QString target = S_ISLNK(link.st_mode) ? QFileInfo(path).symLinkTarget() : QString();
+    const QString what = QStringLiteral("cannot be used as the store");
+    struct stat info {};
+    if (::stat(native.constData(), &info) != 0)
+        throw_error(path, what,
+                    QStringLiteral("it is not a regular file but a link to %1, which does not "
+                                   "exist")
+                        .arg(target));
+    if (S_ISREG(info.st_mode))
+        return;
+    QString reason = QStringLiteral("it is not a regular file but %1").arg(kind_of(info.st_mode));
+    if (!target.isEmpty())
+        reason += QStringLiteral(" (a link to %1)").arg(target);
+    throw_error(path, what, reason);
+}
+#endif
+
+} // namespace
+
 // The store keeps the user's list: only the user may enter its folder.
-void make_store_folder(const QString &folder)
+void prepare_store_folder(const QString &folder)
 {
 #ifdef Q_OS_UNIX
-    if (!make_folder(folder, S_IRWXU))
+    if (!make_folder(folder, S_IRWXU)) {
+        make_private(folder, QStringLiteral("the folder"));
         return;
+    }
     // The umask may have taken bits that the owner needs.
     if (::chmod(encode_path(folder).constData(), S_IRWXU) != 0)
         throw_error(folder, QStringLiteral("the folder's permissions cannot be set"),
@@ -205,6 +267,8 @@ void make_store_folder(const QString &folder)
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 #endif
 }
+
+namespace {
 
 // Reads before anything is written, so that a file that is not a database,
 // or a damaged one, is refused untouched.
@@ -244,7 +308,10 @@ QString store_file(const QString &home)
 
 Database open_store(const QString &path)
 {
-    make_store_folder(QFileInfo(path).absolutePath());
+    prepare_store_folder(QFileInfo(path).absolutePath());
+#ifdef Q_OS_UNIX
+    require_regular_file(path);
+#endif
 
     sqlite3 *raw = nullptr;
     const int rc = sqlite3_open_v2(encode_path(path).constData(), &raw,
@@ -257,6 +324,11 @@ Database open_store(const QString &path)
     }
     sqlite3_extended_result_codes(db.get(), 1);
     sqlite3_busy_timeout(db.get(), busy_timeout_ms);
+#ifdef Q_OS_UNIX
+    // A new file has the umask's permissions; SQLite gives its journal the
+    // same ones.
+    make_private(path, QStringLiteral("the file"));
+#endif
 
     verify_database(db.get());
 
@@ -273,6 +345,33 @@ Database open_store(const QString &path)
             what);
     });
     return db;
+}
+
+std::optional<FileId> file_id(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    struct stat info {};
+    if (::stat(encode_path(path).constData(), &info) != 0)
+        return std::nullopt;
+    return FileId{quint64(info.st_dev), quint64(info.st_ino)};
+#else
+    // An open file cannot be deleted or replaced there.
+    if (!QFileInfo::exists(path))
+        return std::nullopt;
+    return FileId{};
+#endif
+}
+
+void check_same_file(const QString &path, const FileId &opened)
+{
+    const std::optional<FileId> now = file_id(path);
+    if (!now)
+        throw_error(path, QStringLiteral("the store cannot be saved"),
+                    QStringLiteral("the file has been deleted since the program started"));
+    if (*now != opened)
+        throw_error(path, QStringLiteral("the store cannot be saved"),
+                    QStringLiteral("another file has been put in its place since the program "
+                                   "started"));
 }
 
 void begin(sqlite3 *db)

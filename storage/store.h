@@ -48,10 +48,33 @@ constexpr int busy_timeout_ms = 3000;
 QString store_folder(const QString &home);
 QString store_file(const QString &home);
 
-// Creates the folder (owner-only where the platform allows), opens or creates
-// the file and creates missing tables. A file that is not a database is
-// refused without being written to.
+// Creates the folder owner-only where the platform allows, or takes an
+// existing one away from group and others; throws when it cannot.
+void prepare_store_folder(const QString &folder);
+
+// Prepares the folder, opens or creates the file (owner-only, like the
+// folder) and creates missing tables. A file that is not a database, or not
+// a regular file at all, is refused without being written to.
 Database open_store(const QString &path);
+
+// What a path names, so that one can tell later whether it still names the
+// same file (a link names what it points to).
+struct FileId {
+    quint64 device = 0;
+    quint64 inode = 0;
+    bool operator==(const FileId &other) const
+    {
+        return device == other.device && inode == other.inode;
+    }
+    bool operator!=(const FileId &other) const { return !(*this == other); }
+};
+// Empty when nothing is there.
+std::optional<FileId> file_id(const QString &path);
+
+// Throws when `path` no longer names the file the store was opened on (it
+// was deleted, or another file was put in its place): what is written
+// through the open connection then reaches no file anyone will open.
+void check_same_file(const QString &path, const FileId &opened);
 
 // Runs `body` inside one transaction: committed when it returns, rolled back
 // when it throws (the exception is passed on).

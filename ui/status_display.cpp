@@ -92,6 +92,7 @@ void KorvaneGUI::update_status(const QStringList &available, const QStringList &
         if (sound_enabled)
             play_alert_sound();
     }
+    keep_save_warning();
 
     status_display->setAccessibleDescription(status_display->text());
     update_website_list();

@@ -3,9 +3,15 @@
 #include "storage/store.h"
 #include "tests/support/test_main.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+
+#include <sqlite3.h>
+
+#include <csignal>
+#include <memory>
 
 namespace {
 
@@ -55,6 +61,23 @@ QStringList program_report(QProcess &program)
     return lines;
 }
 
+QByteArray checksum(const QString &path)
+{
+    return QCryptographicHash::hash(read_all(path), QCryptographicHash::Sha256);
+}
+
+// Runs SQL on the store with a connection of the test's own.
+bool exec_sql(const QString &file, const char *sql)
+{
+    sqlite3 *db = nullptr;
+    bool done = sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE,
+                                nullptr) == SQLITE_OK;
+    sqlite3_busy_timeout(db, 5000);
+    done = done && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close_v2(db);
+    return done;
+}
+
 } // namespace
 
 class TestStartup : public QObject {
@@ -68,6 +91,75 @@ private slots:
         home = QDir::homePath() + QStringLiteral("/case");
         QDir(home).removeRecursively();
         QVERIFY(QDir().mkpath(home));
+    }
+
+    // The program on `home`, with a runtime folder of the case's own.
+    std::unique_ptr<QProcess> start_program()
+    {
+        auto program = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/runtime"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        program->setProcessEnvironment(env);
+        program->start(QStringLiteral(KORVANE_TEST_APP), QStringList());
+        return program;
+    }
+
+    // A second start on the store the running copy owns: it must end at
+    // once with 0 (after the first copy has answered its request).
+    static bool handed_over(QProcess &second)
+    {
+        if (!second.waitForFinished(20000)) {
+            qWarning("the second copy went on running");
+            return false;
+        }
+        if (second.exitStatus() == QProcess::NormalExit && second.exitCode() == 0)
+            return true;
+        qWarning("the second copy ended with %d: %s", second.exitCode(),
+                 second.readAllStandardError().constData());
+        return false;
+    }
+
+    void second_copy_hands_over_to_the_first()
+    {
+        QVERIFY(QDir().mkpath(home + QStringLiteral("/runtime")));
+        QVERIFY(QFile::setPermissions(home + QStringLiteral("/runtime"),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const QString file = korvane::store::store_file(home);
+        auto first = start_program();
+        QVERIFY(first->waitForStarted(5000));
+        // The lock names its holder's process on its first line.
+        QTRY_COMPARE_WITH_TIMEOUT(
+            read_all(file + QStringLiteral(".lock")).split('\n').value(0).toLongLong(),
+            first->processId(), 10000);
+        // Up once a second copy has been answered.
+        auto probe = start_program();
+        QVERIFY(handed_over(*probe));
+        QCOMPARE(first->state(), QProcess::Running);
+
+        // A copy that opened the store now would fill the emptied list again.
+        QVERIFY(exec_sql(file, "DELETE FROM websites"));
+        const QByteArray before = checksum(file);
+        auto second = start_program();
+        QVERIFY(handed_over(*second));
+        QCOMPARE(checksum(file), before);
+        QCOMPARE(first->state(), QProcess::Running);
+
+        // A copy killed outright leaves its lock and its socket behind: the
+        // next start takes both over and owns the store.
+        ::kill(pid_t(first->processId()), SIGKILL);
+        QVERIFY(first->waitForFinished(5000));
+        auto third = start_program();
+        QVERIFY(third->waitForStarted(5000));
+        QVERIFY2(!third->waitForFinished(3000), qPrintable(third->readAllStandardError()));
+        auto fourth = start_program();
+        QVERIFY(handed_over(*fourth));
+        QCOMPARE(third->state(), QProcess::Running);
+        // Only the owner refilled the list.
+        QVERIFY(checksum(file) != before);
+        third->kill();
+        third->waitForFinished(5000);
     }
 
     void refuses_a_store_it_cannot_use_data()

@@ -288,6 +288,21 @@ private:
     QList<QPointer<QFileDialog>> seen_file_dialogs_;
 };
 
+// What is wrong with the critical box a failed command shows (its title, the
+// fixed prefix, the reason); empty when nothing is.
+QString error_box_mismatch(const DialogDriver::Box &box, const QString &title,
+                           const QString &prefix, const QString &reason)
+{
+    if (box.title != title || box.icon != QMessageBox::Critical || !box.text.startsWith(prefix) ||
+        !box.text.contains(reason))
+        return QStringLiteral("expected a critical \"%1\" box with \"%2...%3\", got \"%4\": %5")
+            .arg(title, prefix, reason, box.title, box.text);
+    // The text quotes paths and errors from outside: never drawn as markup.
+    if (box.format != Qt::PlainText)
+        return QStringLiteral("the \"%1\" box draws its text as rich text").arg(title);
+    return QString();
+}
+
 // What a failed command must leave alone.
 struct WindowState {
     explicit WindowState(const KorvaneGUI &window)
@@ -376,6 +391,8 @@ private slots:
     void export_writes_the_store_as_laid_out();
     void failed_export_keeps_the_earlier_file_data();
     void failed_export_keeps_the_earlier_file();
+    void export_onto_the_store_is_refused_data();
+    void export_onto_the_store_is_refused();
 
     void failed_import_leaves_everything_as_it_was_data();
     void failed_import_leaves_everything_as_it_was();
@@ -394,6 +411,8 @@ private slots:
     void reset_restores_defaults_data();
     void reset_restores_defaults();
     void failed_reset_leaves_everything_as_it_was();
+    void store_refusing_after_the_commit_data();
+    void store_refusing_after_the_commit();
 
     void open_folder_data();
     void open_folder();
@@ -525,16 +544,67 @@ void TestCommands::failed_export_keeps_the_earlier_file()
     }
 
     QCOMPARE(driver.boxes.size(), 1);
-    QCOMPARE(driver.boxes[0].title, QStringLiteral("Export Error"));
-    QCOMPARE(driver.boxes[0].icon, QMessageBox::Critical);
-    QVERIFY2(driver.boxes[0].text.startsWith(QStringLiteral("Failed to export database: ")),
-             qPrintable(driver.boxes[0].text));
-    QCOMPARE(driver.boxes[0].format, Qt::PlainText);
+    const QString mismatch =
+        error_box_mismatch(driver.boxes[0], QStringLiteral("Export Error"),
+                           QStringLiteral("Failed to export database: "), QString());
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     QCOMPARE(file_bytes(path), earlier);
     // Nothing half-written is left beside it either.
     QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{QStringLiteral("backup.json")});
     QCOMPARE(window.status_label->text(), marker);
+#endif
+}
+
+void TestCommands::export_onto_the_store_is_refused_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::newRow("the store file") << "store";
+    QTest::newRow("a symbolic link to it") << "symlink";
+    QTest::newRow("a hard link to it") << "hard link";
+    QTest::newRow("a relative path to it") << "relative";
+}
+
+void TestCommands::export_onto_the_store_is_refused()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("needs POSIX links");
+#else
+    QFETCH(QString, target);
+    KorvaneGUI window;
+    WAIT_FOR_FIRST_RESULT(window);
+    window.status_label->setText(marker);
+    const QByteArray store_before = file_bytes(db_file());
+
+    QString path = db_file();
+    if (target == QLatin1String("symlink")) {
+        path = file_path(QStringLiteral("backup.json"));
+        QVERIFY(QFile::link(db_file(), path));
+    } else if (target == QLatin1String("hard link")) {
+        path = file_path(QStringLiteral("backup.json"));
+        QCOMPARE(
+            ::link(QFile::encodeName(db_file()).constData(), QFile::encodeName(path).constData()),
+            0);
+    } else if (target == QLatin1String("relative")) {
+        path = korvane::store::store_folder(QDir::homePath()) +
+               QStringLiteral("/../.korvane/monitor.db");
+    }
+    DialogDriver driver;
+    driver.file = path;
+    window.export_database();
+
+    QCOMPARE(driver.boxes.size(), 1);
+    const QString mismatch =
+        error_box_mismatch(driver.boxes[0], QStringLiteral("Export Error"),
+                           QStringLiteral("Failed to export database: "),
+                           QStringLiteral(" is the program's own store; choose another file"));
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    QCOMPARE(file_bytes(db_file()), store_before);
+    QCOMPARE(window.status_label->text(), marker);
+    // The store is still the program's: the next change is kept, and it opens again.
+    window.toggle_sound();
+    QCOMPARE(stored_settings(), QStringList{QStringLiteral("2|440|7|1|1")});
+    QVERIFY(korvane::store::open_store(db_file()));
 #endif
 }
 
@@ -962,18 +1032,86 @@ void TestCommands::failed_reset_leaves_everything_as_it_was()
     window.reset_database();
 
     QCOMPARE(driver.boxes.size(), 2);
-    QCOMPARE(driver.boxes[1].title, QStringLiteral("Reset Error"));
-    QCOMPARE(driver.boxes[1].icon, QMessageBox::Critical);
-    QVERIFY2(driver.boxes[1].text.startsWith(QStringLiteral("Failed to reset database: ")),
-             qPrintable(driver.boxes[1].text));
-    QVERIFY2(driver.boxes[1].text.contains(QStringLiteral("refused by the test")),
-             qPrintable(driver.boxes[1].text));
-    QCOMPARE(driver.boxes[1].format, Qt::PlainText);
+    const QString mismatch = error_box_mismatch(driver.boxes[1], QStringLiteral("Reset Error"),
+                                                QStringLiteral("Failed to reset database: "),
+                                                QStringLiteral("refused by the test"));
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     QCOMPARE(file_bytes(db_file()), store_before);
     verify_unchanged(before, window);
 
     window.toggle_sound();
     QCOMPARE(stored_sites(), (QStringList{site_a + "|1", site_b + "|0"}));
+}
+
+// The store refuses everything after the command's commit, as when another
+// program takes the lock at that moment: the command still succeeded, and
+// the window must show what the store holds.
+void TestCommands::store_refusing_after_the_commit_data()
+{
+    QTest::addColumn<bool>("importing");
+    QTest::newRow("import") << true;
+    QTest::newRow("reset") << false;
+}
+
+namespace {
+
+int refuse_after_commit(void *data, int action, const char *what, const char *, const char *,
+                        const char *)
+{
+    auto *committed = static_cast<bool *>(data);
+    if (*committed)
+        return SQLITE_DENY;
+    if (action == SQLITE_TRANSACTION && what && qstrcmp(what, "COMMIT") == 0)
+        *committed = true;
+    return SQLITE_OK;
+}
+
+} // namespace
+
+void TestCommands::store_refusing_after_the_commit()
+{
+    QFETCH(bool, importing);
+    KorvaneGUI window;
+    WAIT_FOR_FIRST_RESULT(window);
+    window.status_label->setText(marker);
+    const QString path = file_path(QStringLiteral("import.json"));
+    QVERIFY(write_bytes(path, "{\"websites\": [{\"url\": \"http://127.0.0.1:9/c\", "
+                              "\"enabled\": false}], \"settings\": {\"interval_minutes\": 3}}"));
+
+    DialogDriver driver;
+    driver.file = path;
+    driver.answer = QMessageBox::Yes;
+    bool committed = false;
+    sqlite3_set_authorizer(window.db.get(), refuse_after_commit, &committed);
+    if (importing)
+        window.import_database();
+    else
+        window.reset_database();
+    sqlite3_set_authorizer(window.db.get(), nullptr, nullptr);
+
+    QVERIFY(committed);
+    const QStringList defaults = korvane::build::default_websites();
+    const QStringList sites =
+        importing ? QStringList{site_c + "|0"} : site_rows(defaults, all_true(defaults.size()));
+    const QString settings =
+        importing ? QStringLiteral("2|440|3|0|1") : QStringLiteral("10|1000|15|1|10");
+    QCOMPARE(stored_sites(), sites);
+    QCOMPARE(stored_settings(), QStringList{settings});
+    for (const DialogDriver::Box &box : qAsConst(driver.boxes))
+        QVERIFY2(box.icon == QMessageBox::Question, qPrintable(box.text));
+    QCOMPARE(window.status_label->text(), importing
+                                              ? QStringLiteral("Database imported successfully")
+                                              : QStringLiteral("Database reset to defaults"));
+    QStringList shown;
+    for (const QString &url : qAsConst(window.websites))
+        shown.append(url + (window.website_enabled.value(url, true) ? "|1" : "|0"));
+    QCOMPARE(shown, sites);
+    QCOMPARE(settings_row(window.current_settings()), settings);
+    QTRY_VERIFY(!window.restart_pending && window.monitor_thread);
+
+    // The next edit keeps the committed state instead of writing an older one back.
+    window.toggle_sound();
+    QCOMPARE(stored_sites(), sites);
 }
 
 // ---------------------------------------------------------------- folder
@@ -1019,13 +1157,12 @@ void TestCommands::open_folder()
 
     DialogDriver driver;
     window.open_database_folder();
-    // The handler has not waited for the opener.
-    QCOMPARE(window.status_label->text(), marker);
 
     if (opened) {
-        QTRY_COMPARE(window.status_label->text(), QStringLiteral("Database folder opened"));
+        // Once the opener has started: its end is not waited for.
+        QCOMPARE(window.status_label->text(), QStringLiteral("Database folder opened"));
         const QString folder = korvane::store::store_folder(QDir::homePath());
-        QCOMPARE(QString::fromUtf8(file_bytes(record)), QStringLiteral("1\n%1\n").arg(folder));
+        QTRY_COMPARE(QString::fromUtf8(file_bytes(record)), QStringLiteral("1\n%1\n").arg(folder));
         QVERIFY(driver.boxes.isEmpty());
         return;
     }

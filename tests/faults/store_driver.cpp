@@ -8,18 +8,26 @@
 //                                      handler held the UI thread, and the
 //                                      status line is what the handler wrote
 //   state <TAB> sites <TAB> settings   sites as url|flag joined by blanks
+//   asked <TAB> text                   on quit: the box that asked whether to
+//                                      quit anyway (answered Yes)
 //
-// Commands: add URL | apply D F I T | sound | state | quit
+// Commands: add URL | apply D F I T | sound | folder | check | state | quit
+// ("check" runs a manual check and replies with the status line its result
+// left)
 
 #include "app/korvane_gui.h"
 #include "storage/store.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSocketNotifier>
 #include <QTextStream>
+#include <QTimer>
 
 #include <curl/curl.h>
 
@@ -109,10 +117,45 @@ int main(int argc, char *argv[])
                 gui->apply_settings();
             } else if (command == QLatin1String("sound")) {
                 gui->toggle_sound();
+            } else if (command == QLatin1String("folder")) {
+                gui->open_database_folder();
+                // The status follows once the opener has started.
+                QElapsedTimer started;
+                started.start();
+                while (gui->status_label->text().isEmpty() && started.elapsed() < 5000)
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            } else if (command == QLatin1String("check")) {
+                // A result of its own, through the manual check.
+                settle(*gui);
+                gui->manual_check();
+                QElapsedTimer waited;
+                waited.start();
+                while (!gui->check_now_button->isEnabled() && waited.elapsed() < 20000)
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+                reply(QStringLiteral("%1\t%2\t%3")
+                          .arg(gui->check_now_button->isEnabled() ? "done" : "no-result")
+                          .arg(waited.elapsed())
+                          .arg(gui->status_label->text()));
+                continue;
             } else if (command == QLatin1String("state")) {
                 reply(state_of(*gui));
                 continue;
             } else if (command == QLatin1String("quit")) {
+                // The end of the input, read inside the box's loop, must not
+                // end the program before the box is answered.
+                input.setEnabled(false);
+                // A box asking whether to quit with unsaved changes is
+                // answered Yes, and named.
+                QTimer answerer;
+                QObject::connect(&answerer, &QTimer::timeout, [] {
+                    auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+                    if (!box || !box->isVisible() || !box->button(QMessageBox::Yes))
+                        return;
+                    reply(QStringLiteral("asked\t") +
+                          box->text().replace(QLatin1Char('\n'), QLatin1Char(' ')));
+                    box->button(QMessageBox::Yes)->click();
+                });
+                answerer.start(20);
                 gui->close();
                 QElapsedTimer waited;
                 waited.start();

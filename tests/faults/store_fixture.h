@@ -140,13 +140,14 @@ inline void start_as_user(QProcess &process, const Home &home, const QString &pr
 // the last byte. Only root can mount; `mounted()` says whether it worked.
 class SmallDisk {
 public:
-    SmallDisk(const QString &folder, int kilobytes)
+    SmallDisk(const QString &folder, int kilobytes, int mode = 0700)
         : folder_(folder)
     {
         QDir().mkpath(folder);
-        const QByteArray options = QStringLiteral("size=%1k,mode=0700,uid=%2,gid=%2")
+        const QByteArray options = QStringLiteral("size=%1k,mode=%3,uid=%2,gid=%2")
                                        .arg(kilobytes)
                                        .arg(is_root() ? unprivileged_id : ::geteuid())
+                                       .arg(mode, 4, 8, QLatin1Char('0'))
                                        .toLatin1();
         mounted_ = ::mount("korvane-fault", QFile::encodeName(folder).constData(), "tmpfs", 0,
                            options.constData()) == 0;
@@ -181,6 +182,12 @@ public:
         return written;
     }
     void empty() { QFile::remove(filler_path()); }
+    // From now on nothing on it can change, not even a permission.
+    bool make_read_only()
+    {
+        return ::mount(nullptr, QFile::encodeName(folder_).constData(), nullptr,
+                       MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    }
 
 private:
     QString filler_path() const { return folder_ + QStringLiteral("/filler"); }

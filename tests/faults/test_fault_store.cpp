@@ -15,6 +15,7 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QThread>
 
 #include <csignal>
 
@@ -64,8 +65,25 @@ public:
     {
         process_.write("quit\n");
         process_.closeWriteChannel();
-        return process_.waitForFinished(20000) && process_.exitStatus() == QProcess::NormalExit &&
-               process_.exitCode() == 0;
+        const bool clean = process_.waitForFinished(20000) &&
+                           process_.exitStatus() == QProcess::NormalExit &&
+                           process_.exitCode() == 0;
+        for (const QByteArray &line : process_.readAllStandardOutput().split('\n')) {
+            if (line.startsWith("asked\t"))
+                asked_ = QString::fromUtf8(line.mid(6));
+        }
+        return clean;
+    }
+    // The text of the box that asked whether to quit anyway, if one did.
+    QString asked() const { return asked_; }
+    // How the process ended, for the matrix.
+    QString exit_text() const
+    {
+        if (process_.state() != QProcess::NotRunning)
+            return QStringLiteral("still running");
+        if (process_.exitStatus() == QProcess::CrashExit)
+            return QStringLiteral("crashed (signal %1)").arg(process_.exitCode());
+        return QStringLiteral("status %1").arg(process_.exitCode());
     }
     ~Driver()
     {
@@ -87,6 +105,7 @@ private:
         return QString::fromUtf8(process_.readLine()).trimmed();
     }
     QProcess process_;
+    QString asked_;
 };
 
 // The stored sites as the window lists them, "url|flag" joined by blanks.
@@ -156,6 +175,15 @@ private slots:
                                                          << "ends";
         QTest::newRow("disk full, complete store") << "full complete"
                                                    << "runs";
+        // Others may read the store, and that cannot be changed.
+        QTest::newRow("loose permissions on a read-only filesystem")
+            << "loose, read-only filesystem"
+            << "ends";
+        // SQLite would take either, and write a journal beside /dev/null.
+        QTest::newRow("store is a link to /dev/null") << "null link"
+                                                      << "ends";
+        QTest::newRow("store is a FIFO") << "fifo"
+                                         << "ends";
     }
     void fault_at_start()
     {
@@ -166,13 +194,22 @@ private slots:
         std::unique_ptr<SmallDisk> disk;
         LockHolder lock;
 
-        if (fault.startsWith(QLatin1String("full"))) {
-            disk = std::make_unique<SmallDisk>(home.folder(), 64);
+        if (fault.startsWith(QLatin1String("full")) ||
+            fault == QLatin1String("loose, read-only filesystem")) {
+            disk = std::make_unique<SmallDisk>(
+                home.folder(), 64, fault.startsWith(QLatin1String("full")) ? 0700 : 0755);
             if (!disk->mounted())
                 QSKIP("a small filesystem cannot be mounted here (needs root)");
         }
         if (fault == QLatin1String("text")) {
             QVERIFY(korvane::testing::write_file(home.file(), "my notes, not a database\n"));
+            home.hand_over();
+        } else if (fault == QLatin1String("null link") || fault == QLatin1String("fifo")) {
+            QVERIFY(QDir().mkpath(home.folder()));
+            const QByteArray native = QFile::encodeName(home.file());
+            QVERIFY(fault == QLatin1String("fifo")
+                        ? ::mkfifo(native.constData(), 0600) == 0
+                        : ::symlink("/dev/null", native.constData()) == 0);
             home.hand_over();
         } else if (fault != QLatin1String("read-only empty folder")) {
             home.seed(fault != QLatin1String("full") &&
@@ -201,8 +238,28 @@ private slots:
             QVERIFY(lock.hold(home.file()));
         } else if (fault.startsWith(QLatin1String("full"))) {
             QVERIFY(disk->fill() >= 0);
+        } else if (fault == QLatin1String("loose, read-only filesystem")) {
+            QVERIFY(set_mode(home.file(), 0644));
+            QVERIFY(set_mode(home.folder(), 0755));
+            QVERIFY(disk->make_read_only());
         }
-        const QByteArray sum_before = checksum(home.file());
+        // A FIFO cannot be read without a writer: there the folder's entries,
+        // and whether a journal appeared beside /dev/null, stand for the file.
+        const bool special = fault == QLatin1String("null link") || fault == QLatin1String("fifo");
+        const bool journal_before = QFileInfo::exists(QStringLiteral("/dev/null-journal"));
+        const auto fingerprint = [&] {
+            if (!special)
+                return checksum(home.file());
+            return QDir(home.folder())
+                       .entryList(QDir::AllEntries | QDir::System | QDir::Hidden |
+                                  QDir::NoDotAndDotDot)
+                       .join('/')
+                       .toUtf8() +
+                   (!journal_before && QFileInfo::exists(QStringLiteral("/dev/null-journal"))
+                        ? "+/dev/null-journal"
+                        : "");
+        };
+        const QByteArray sum_before = fingerprint();
         const qint64 size_before = QFileInfo(home.file()).size();
 
         QProcess program;
@@ -219,7 +276,7 @@ private slots:
         }
         lock.release();
         const QStringList report = program_report(program.readAllStandardError());
-        const bool untouched = checksum(home.file()) == sum_before;
+        const bool untouched = fingerprint() == sum_before;
 
         // The home's temporary name says nothing; "~" stands for it.
         QString behaviour =
@@ -228,7 +285,8 @@ private slots:
         if (ended && report.isEmpty())
             behaviour = QStringLiteral("ends with code %1, no report").arg(program.exitCode());
         report_row(QString::fromLatin1(QTest::currentDataTag()), behaviour,
-                   untouched ? QStringLiteral("0 B (file unchanged)")
+                   untouched ? (special ? QStringLiteral("0 B (nothing created)")
+                                        : QStringLiteral("0 B (file unchanged)"))
                              : QStringLiteral("file changed (%1 B before)").arg(size_before),
                    ended ? millis(elapsed) : QStringLiteral("-"));
 
@@ -238,6 +296,12 @@ private slots:
             QVERIFY(program.exitCode() != 0);
             QCOMPARE(report.size(), 1);
             QVERIFY2(report.first().contains(home.folder()), qPrintable(report.first()));
+            if (special)
+                QVERIFY2(report.first().contains(QLatin1String("not a regular file")),
+                         qPrintable(report.first()));
+            if (fault == QLatin1String("loose, read-only filesystem"))
+                QVERIFY2(report.first().contains(QLatin1String("permissions")),
+                         qPrintable(report.first()));
         }
         QVERIFY(untouched);
     }
@@ -247,16 +311,22 @@ private slots:
         QTest::addColumn<QString>("fault");
         // Whether the store refuses the change at all.
         QTest::addColumn<bool>("refused");
-        QTest::newRow("locked by the sqlite3 command") << "locked" << true;
-        QTest::newRow("read-only folder") << "read-only folder" << true;
+        // Whether the fault goes away while the program runs.
+        QTest::addColumn<bool>("passes");
+        QTest::newRow("locked by the sqlite3 command") << "locked" << true << true;
+        QTest::newRow("read-only folder") << "read-only folder" << true << true;
         // The open connection keeps the write access it was opened with.
-        QTest::newRow("read-only file") << "read-only file" << false;
-        QTest::newRow("disk full") << "full" << true;
+        QTest::newRow("read-only file") << "read-only file" << false << true;
+        QTest::newRow("disk full") << "full" << true << true;
+        // What the connection still writes reaches no file anyone will open.
+        QTest::newRow("store file deleted") << "deleted" << true << false;
+        QTest::newRow("store file replaced") << "replaced" << true << false;
     }
     void fault_while_running()
     {
         QFETCH(QString, fault);
         QFETCH(bool, refused);
+        QFETCH(bool, passes);
         Home home;
         QVERIFY(home.valid());
         std::unique_ptr<SmallDisk> disk;
@@ -272,19 +342,33 @@ private slots:
         const QStringList before = committed(home.file());
 
         LockHolder lock;
-        if (fault == QLatin1String("locked"))
+        QByteArray replacement;
+        if (fault == QLatin1String("locked")) {
             QVERIFY(lock.hold(home.file()));
-        else if (fault == QLatin1String("read-only folder"))
+        } else if (fault == QLatin1String("read-only folder")) {
             QVERIFY(set_mode(home.folder(), 0555));
-        else if (fault == QLatin1String("read-only file"))
+        } else if (fault == QLatin1String("read-only file")) {
             QVERIFY(set_mode(home.file(), 0444));
-        else
+        } else if (fault == QLatin1String("deleted")) {
+            QVERIFY(QFile::remove(home.file()));
+        } else if (fault == QLatin1String("replaced")) {
+            // A backup put back in its place by hand.
+            const QString other = home.path() + QStringLiteral("/backup.db");
+            korvane::store::open_store(other);
+            replacement = checksum(other);
+            QVERIFY(::rename(QFile::encodeName(other).constData(),
+                             QFile::encodeName(home.file()).constData()) == 0);
+            home.hand_over();
+        } else {
             QVERIFY(disk->fill() >= 0);
+        }
 
         const QStringList added = window.command("add http://127.0.0.1:9/added-during-the-fault");
         const QStringList applied = window.command("apply 3 440 7 2");
         QCOMPARE(added.value(0), QStringLiteral("done"));
         QCOMPARE(applied.value(0), QStringLiteral("done"));
+        const QStringList result = window.command("check");
+        QCOMPARE(result.value(0), QStringLiteral("done"));
 
         // The fault goes away; the window is still there and takes the next change.
         lock.release();
@@ -292,44 +376,188 @@ private slots:
         set_mode(home.file(), 0644);
         if (disk)
             disk->empty();
-        const QStringList during = committed(home.file());
+        // (Read only where there is a store: the reading would create one.)
+        const QStringList during = passes ? committed(home.file()) : QStringList();
         const QStringList later = window.command("add http://127.0.0.1:9/added-after-the-fault");
         const QStringList sound = window.command("sound");
         const QStringList state = window.command("state");
-        const QStringList after = committed(home.file());
+        const QStringList after = passes ? committed(home.file()) : QStringList();
+        const QByteArray sum_after = checksum(home.file());
         QVERIFY(window.quit());
 
         const QString seen =
-            QStringLiteral("add: \"%1\" (%2 ms); apply: \"%3\" (%4 ms)")
-                .arg(added.value(2), added.value(1), applied.value(2), applied.value(1));
-        const qint64 lost = lost_bytes(refused ? before : during, during);
+            QStringLiteral("add: \"%1\" (%2 ms); apply: \"%3\" (%4 ms); after a result: \"%5\"")
+                .arg(added.value(2), added.value(1), applied.value(2), applied.value(1),
+                     result.value(2));
+        const QString quit = window.asked().isEmpty()
+                                 ? QStringLiteral("quits without asking")
+                                 : QStringLiteral("on quit asks: \"%1\"")
+                                       .arg(QString(window.asked()).replace(home.path(), "~"));
+        const qint64 lost = passes ? lost_bytes(refused ? before : during, during) : 0;
         report_row(QString::fromLatin1(QTest::currentDataTag()) +
                        QStringLiteral(" (while running)"),
-                   seen + QStringLiteral("; next change saved: %1")
-                              .arg(stored_sites(after) == state.value(1) ? "yes" : "no"),
-                   QStringLiteral("%1 B").arg(lost),
+                   seen + QStringLiteral("; next change saved: %1; %2")
+                              .arg(stored_sites(after) == state.value(1) ? "yes" : "no", quit),
+                   passes ? QStringLiteral("%1 B").arg(lost)
+                          : QStringLiteral("edits kept in the window only"),
                    millis(qMax(added.value(1).toLongLong(), applied.value(1).toLongLong())));
 
+        // The window holds both edits whatever happened to the store.
+        QCOMPARE(state.value(0), QStringLiteral("state"));
+        QVERIFY(state.value(1).contains("added-during-the-fault|1"));
+        QVERIFY(state.value(1).contains("added-after-the-fault|1"));
+        QCOMPARE(state.value(2), QStringLiteral("3,440,7,0,2"));
         if (refused) {
             QCOMPARE(added.value(2), failure_text);
             QCOMPARE(applied.value(2), failure_text);
-            // Exactly what was committed before the fault, nothing of the edits.
-            QCOMPARE(during, before);
+            // A result does not wipe the warning while the store lags behind.
+            QCOMPARE(result.value(2), failure_text);
         } else {
             QCOMPARE(added.value(2), QString());
             QCOMPARE(applied.value(2), QStringLiteral("Settings applied"));
+            QVERIFY(result.value(2) != failure_text);
             QVERIFY(stored_sites(during).contains("added-during-the-fault"));
         }
-        // Both edits were kept in the window and reach the store with the next saves.
+        if (!passes) {
+            QCOMPARE(later.value(2), failure_text);
+            QCOMPARE(sound.value(2), failure_text);
+            QVERIFY2(window.asked().contains(fault == QLatin1String("deleted")
+                                                 ? QLatin1String("deleted")
+                                                 : QLatin1String("another file")),
+                     qPrintable(window.asked()));
+            if (fault == QLatin1String("deleted"))
+                QVERIFY(!QFileInfo::exists(home.file()));
+            else
+                QCOMPARE(sum_after, replacement);
+            return;
+        }
+        if (refused) // exactly what was committed before the fault
+            QCOMPARE(during, before);
+        // Both edits reach the store with the next save, and nothing is asked.
         QCOMPARE(later.value(0), QStringLiteral("done"));
         QCOMPARE(later.value(2), QString());
         QCOMPARE(sound.value(2), QString());
-        QCOMPARE(state.value(0), QStringLiteral("state"));
         QCOMPARE(stored_sites(after), state.value(1));
-        QVERIFY(state.value(1).contains("added-during-the-fault|1"));
-        QVERIFY(state.value(1).contains("added-after-the-fault|1"));
         QCOMPARE(stored_settings(after), state.value(2));
-        QCOMPARE(state.value(2), QStringLiteral("3,440,7,0,2"));
+        QCOMPARE(window.asked(), QString());
+    }
+
+    // The file manager the desktop's opener starts may stay for as long as
+    // the user looks at the folder; quitting meanwhile must end cleanly.
+    void quit_while_the_folder_opener_runs()
+    {
+        Home home;
+        QVERIFY(home.valid());
+        home.seed();
+        const QString bin = home.path() + QStringLiteral("/bin");
+        QVERIFY(QDir().mkpath(bin));
+        const QString pid_file = home.path() + QStringLiteral("/opener.pid");
+        const QString opener = bin + QStringLiteral("/xdg-open");
+        QVERIFY(korvane::testing::write_file(
+            opener,
+            QStringLiteral("#!/bin/sh\necho $$ > '%1'\nexec sleep 20\n").arg(pid_file).toUtf8()));
+        QVERIFY(set_mode(opener, 0755));
+        home.hand_over();
+        const QByteArray saved_path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(bin) + ':' + saved_path);
+        Driver window;
+        const bool started = window.start(home);
+        qputenv("PATH", saved_path);
+        QVERIFY2(started, qPrintable(window.errors()));
+
+        const QStringList opened = window.command("folder");
+        QElapsedTimer waited;
+        waited.start();
+        while (!QFileInfo::exists(pid_file) && waited.elapsed() < 10000)
+            QThread::msleep(20);
+        const qint64 opener_pid = korvane::testing::file_bytes(pid_file).trimmed().toLongLong();
+        QElapsedTimer clock;
+        clock.start();
+        const bool clean = window.quit();
+        const qint64 quit_ms = clock.elapsed();
+        const bool opener_runs = opener_pid > 0 && ::kill(pid_t(opener_pid), 0) == 0;
+        if (opener_pid > 0)
+            ::kill(pid_t(opener_pid), SIGKILL);
+
+        korvane::faults::report(
+            QStringLiteral("Store"), QStringLiteral("quit while the folder opener runs (20 s)"),
+            QStringLiteral("status \"%1\"; exit: %2; opener %3")
+                .arg(opened.value(2), window.exit_text(), opener_runs ? "left running" : "ended"),
+            QStringLiteral("-"), millis(quit_ms), QStringLiteral("-"));
+        QCOMPARE(opened.value(0), QStringLiteral("done"));
+        QCOMPARE(opened.value(2), QStringLiteral("Database folder opened"));
+        QVERIFY2(clean, qPrintable(window.exit_text() + ' ' + window.errors()));
+        QVERIFY(opener_pid > 0);
+        // The user's file manager is not taken down with the window.
+        QVERIFY(opener_runs);
+    }
+
+    // Two copies on one store would each write their own list over the
+    // other's: a second start hands over to the running copy, and a copy
+    // killed outright leaves nothing that stops the next start.
+    void second_start_on_a_running_store()
+    {
+        Home home;
+        QVERIFY(home.valid());
+        home.seed();
+        const QString lock_file = home.file() + QStringLiteral(".lock");
+        const auto holder = [&] {
+            return korvane::testing::file_bytes(lock_file).split('\n').value(0).toLongLong();
+        };
+        const auto start = [&](QProcess &program) {
+            start_as_user(program, home, QStringLiteral(KORVANE_TEST_APP));
+            return program.waitForStarted(5000);
+        };
+        // A start that hands over: how long it took, or -1 when it did not end with 0.
+        const auto hand_over_ms = [&] {
+            QProcess second;
+            QElapsedTimer clock;
+            clock.start();
+            if (!start(second) || !second.waitForFinished(30000 * slowdown()) ||
+                second.exitStatus() != QProcess::NormalExit || second.exitCode() != 0)
+                return qint64(-1);
+            return clock.elapsed();
+        };
+        QProcess first;
+        QVERIFY(start(first));
+        QTRY_COMPARE_WITH_TIMEOUT(holder(), first.processId(), 10000);
+        // Once a first hand-over has been answered, the window is up.
+        QVERIFY(hand_over_ms() >= 0);
+        const QByteArray before = checksum(home.file());
+        const qint64 second_ms = hand_over_ms();
+        const bool unchanged = checksum(home.file()) == before;
+        const bool first_runs = first.state() == QProcess::Running;
+        report_row(QStringLiteral("second start while a copy runs"),
+                   second_ms >= 0 ? QStringLiteral("the running copy shows its window; the second "
+                                                   "ends with 0")
+                                  : QStringLiteral("the second copy does not hand over"),
+                   unchanged ? QStringLiteral("0 B (file unchanged)")
+                             : QStringLiteral("file changed"),
+                   millis(second_ms));
+        QVERIFY(second_ms >= 0);
+        QVERIFY(unchanged);
+        QVERIFY(first_runs);
+
+        ::kill(pid_t(first.processId()), SIGKILL);
+        QVERIFY(first.waitForFinished(5000));
+        QProcess third;
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(start(third));
+        QTRY_COMPARE_WITH_TIMEOUT(holder(), third.processId(), 10000);
+        const qint64 takeover_ms = clock.elapsed();
+        const qint64 fourth_ms = hand_over_ms();
+        const bool third_runs = third.state() == QProcess::Running;
+        report_row(QStringLiteral("start after the owning copy was killed (kill -9)"),
+                   QStringLiteral("the stale lock and socket are taken over%1")
+                       .arg(fourth_ms >= 0
+                                ? QStringLiteral("; a further start hands over to it")
+                                : QStringLiteral("; a further start does not hand over")),
+                   QStringLiteral("-"), millis(takeover_ms));
+        third.kill();
+        third.waitForFinished(5000);
+        QVERIFY(fourth_ms >= 0);
+        QVERIFY(third_runs);
     }
 
 private:

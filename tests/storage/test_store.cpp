@@ -7,6 +7,7 @@
 
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <future>
 #include <limits>
@@ -91,13 +92,91 @@ private slots:
         QVERIFY(probe.ok());
     }
 
-    void existing_folder_keeps_its_permissions()
+    void loose_permissions_are_tightened_data()
     {
+        QTest::addColumn<int>("folder_mode");
+        QTest::addColumn<int>("file_mode"); // 0: no store file yet
+        QTest::addColumn<int>("folder_after");
+        QTest::addColumn<int>("file_after");
+        QTest::newRow("open to all") << 0777 << 0666 << 0700 << 0600;
+        QTest::newRow("as the umask leaves them") << 0755 << 0644 << 0700 << 0600;
+        QTest::newRow("new file in a loose folder") << 0750 << 0 << 0700 << 0600;
+        // Only others' access goes: what the owner lacks is not added.
+        QTest::newRow("read-only for all") << 0555 << 0444 << 0500 << 0400;
+        QTest::newRow("already private") << 0700 << 0600 << 0700 << 0600;
+    }
+    void loose_permissions_are_tightened()
+    {
+        QFETCH(int, folder_mode);
+        QFETCH(int, file_mode);
+        QFETCH(int, folder_after);
+        QFETCH(int, file_after);
         const QString folder = dir->filePath("home/.korvane");
         QVERIFY(QDir().mkpath(folder));
-        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0755) == 0);
-        store::open_store(path);
-        QCOMPARE(mode_of(folder), 0755);
+        if (file_mode != 0) {
+            hand_made_store(path, 2);
+            QVERIFY(::chmod(QFile::encodeName(path).constData(), mode_t(file_mode)) == 0);
+        }
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), mode_t(folder_mode)) == 0);
+        const bool read_only = (file_mode & 0200) == 0 && file_mode != 0;
+        try {
+            store::open_store(path);
+        } catch (const store::StoreError &error) {
+            // A read-only store without its tables may refuse them; the
+            // permissions are set before that.
+            QVERIFY2(read_only, error.what());
+        }
+        QCOMPARE(mode_of(folder), folder_after);
+        QCOMPARE(mode_of(path), file_after);
+        ::chmod(QFile::encodeName(folder).constData(), 0700);
+    }
+
+    void store_that_is_no_regular_file_is_refused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("link to /dev/null") << "null";
+        QTest::newRow("FIFO") << "fifo";
+        QTest::newRow("folder") << "folder";
+    }
+    void store_that_is_no_regular_file_is_refused()
+    {
+        QFETCH(QString, kind);
+        const QString folder = dir->filePath("home/.korvane");
+        QVERIFY(QDir().mkpath(folder));
+        const QByteArray native = QFile::encodeName(path);
+        const bool journal_before = QFileInfo::exists("/dev/null-journal");
+        if (kind == "null")
+            QVERIFY(::symlink("/dev/null", native.constData()) == 0);
+        else if (kind == "fifo")
+            QVERIFY(::mkfifo(native.constData(), 0600) == 0);
+        else
+            QVERIFY(QDir().mkdir(path));
+        // A FIFO would block the opening thread: the refusal must come first.
+        auto opened = std::async(std::launch::async, [&] {
+            try {
+                store::open_store(path);
+                return QString();
+            } catch (const store::StoreError &error) {
+                return QString::fromUtf8(error.what());
+            }
+        });
+        if (opened.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            // Feed the waiting reader, so that the thread can end.
+            QFile feed(path);
+            if (feed.open(QIODevice::WriteOnly))
+                feed.write(QByteArray(4096, 'x'));
+            feed.close();
+            opened.wait();
+            QFAIL("opening the store blocked");
+        }
+        const QString message = opened.get();
+        QVERIFY2(message.contains(path) && message.contains("not a regular file"),
+                 qPrintable(message));
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                        QDir::NoDotAndDotDot),
+                 QStringList{"monitor.db"});
+        if (!journal_before)
+            QVERIFY(!QFileInfo::exists("/dev/null-journal"));
     }
 
     void folder_that_cannot_be_made_is_reported()

@@ -4,10 +4,17 @@
 #include "tests/storage/store_probe.h"
 #include "tests/support/test_main.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <sqlite3.h>
+
+#include <cstdio>
 
 using namespace korvane;
 using korvane::testing::mode_of;
@@ -320,23 +327,135 @@ private slots:
         QCOMPARE(probe.site_rows(), sites_before);
         QCOMPARE(probe.settings(), settings_before);
 
-        // A later save of the other part commits nothing of the failed one.
-        if (settings) {
-            QVERIFY(gui->save_websites());
-            QCOMPARE(probe.settings(), settings_before);
+        // Any later save writes the whole state: the first that succeeds,
+        // of either part, brings the store up to the window.
+        QVERIFY(settings ? gui->save_websites() : gui->save_settings());
+        QCOMPARE(probe.urls(), edited_sites);
+        QCOMPARE(probe.websites().first().enabled.toLongLong(), settings ? 1 : 0);
+        QCOMPARE(probe.settings(),
+                 settings ? settings_row(77, 500, 3, 0, 2) : settings_row(10, 1000, 15, 1, 10));
+        QVERIFY(gui->status_label->text().isEmpty());
+    }
+
+    void warning_stays_while_the_store_lags_behind_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("store locked") << "locked";
+        QTest::newRow("store file deleted") << "deleted";
+        QTest::newRow("store file replaced") << "replaced";
+    }
+    void warning_stays_while_the_store_lags_behind()
+    {
+        QFETCH(QString, fault);
+        auto gui = start();
+        QVERIFY(sqlite3_busy_timeout(gui->db.get(), 200) == SQLITE_OK);
+        std::unique_ptr<Probe> lock;
+        QByteArray replacement;
+        if (fault == "locked") {
+            lock = std::make_unique<Probe>(file);
+            QVERIFY(lock->exec("BEGIN EXCLUSIVE"));
+        } else if (fault == "deleted") {
+            QVERIFY(QFile::remove(file));
         } else {
-            QVERIFY(gui->save_settings());
-            QCOMPARE(probe.site_rows(), sites_before);
+            // Another store put in its place, as a restored backup would be.
+            const QString other = home->filePath("other.db");
+            store::Database db = store::open_store(other);
+            db.reset();
+            replacement = testing::file_bytes(other);
+            QVERIFY(::rename(QFile::encodeName(other).constData(),
+                             QFile::encodeName(file).constData()) == 0);
         }
 
-        // Once the store takes changes again, the kept edit reaches it.
-        QVERIFY(settings ? gui->save_settings() : gui->save_websites());
-        if (settings) {
-            QCOMPARE(probe.settings(), settings_row(77, 500, 3, 0, 2));
-        } else {
-            QCOMPARE(probe.urls(), edited_sites);
-            QCOMPARE(probe.websites().first().enabled.toLongLong(), 0);
+        const QString added = "http://127.0.0.1:9/added";
+        gui->site_input->setText(added);
+        gui->add_website();
+        QCOMPARE(gui->status_label->text(), failure_text);
+        gui->toggle_sound();
+        QCOMPARE(gui->status_label->text(), failure_text);
+        // Results do not wipe the warning while the edits are not stored.
+        gui->update_status({defaults[0]}, {});
+        QCOMPARE(gui->status_label->text(), failure_text);
+        gui->update_status({}, {defaults[1]});
+        QCOMPARE(gui->status_label->text(), failure_text);
+        QCOMPARE(gui->websites.last(), added);
+
+        if (fault != "locked") {
+            // Nothing went into a file that is no longer the store.
+            if (fault == "deleted")
+                QVERIFY(!QFileInfo::exists(file));
+            else
+                QCOMPARE(testing::file_bytes(file), replacement);
+            return;
         }
+        QVERIFY(lock->exec("ROLLBACK"));
+        lock.reset();
+        gui->update_status({defaults[0]}, {});
+        QCOMPARE(gui->status_label->text(), failure_text);
+        // One more change, of the settings only, stores the sites as well.
+        gui->toggle_sound();
+        QVERIFY(gui->status_label->text().isEmpty());
+        Probe probe(file);
+        QCOMPARE(probe.urls(), gui->websites);
+        QCOMPARE(probe.settings(), settings_row(10, 1000, 15, 1, 10));
+        gui->update_status({defaults[0]}, {});
+        QCOMPARE(gui->status_label->text(), QStringLiteral("All sites available"));
+    }
+
+    void closing_with_unsaved_changes_data()
+    {
+        QTest::addColumn<bool>("store_back");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("store takes the changes again")
+            << true << int(QMessageBox::NoButton) << true;
+        QTest::newRow("still refused, stay") << false << int(QMessageBox::No) << false;
+        QTest::newRow("still refused, box closed") << false << int(QMessageBox::NoButton) << false;
+        QTest::newRow("still refused, quit anyway") << false << int(QMessageBox::Yes) << true;
+    }
+    void closing_with_unsaved_changes()
+    {
+        QFETCH(bool, store_back);
+        QFETCH(int, answer);
+        QFETCH(bool, closes);
+        auto gui = start();
+        QVERIFY(sqlite3_busy_timeout(gui->db.get(), 200) == SQLITE_OK);
+        auto lock = std::make_unique<Probe>(file);
+        QVERIFY(lock->exec("BEGIN EXCLUSIVE"));
+        gui->set_settings({5, 600, 9, 3, true});
+        QVERIFY(!gui->save_settings());
+        if (store_back) {
+            QVERIFY(lock->exec("ROLLBACK"));
+            lock.reset();
+        }
+
+        QStringList box_texts;
+        QTimer answerer;
+        connect(&answerer, &QTimer::timeout, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            box_texts.append(box->text());
+            if (QAbstractButton *button = box->button(QMessageBox::StandardButton(answer)))
+                button->click();
+            else
+                box->close();
+        });
+        answerer.start(10);
+        gui->show();
+        gui->close();
+        answerer.stop();
+
+        QCOMPARE(box_texts.size(), store_back ? 0 : 1);
+        if (!store_back)
+            QVERIFY2(box_texts[0].contains("database is locked"), qPrintable(box_texts[0]));
+        QCOMPARE(gui->closing, closes);
+        if (closes)
+            QTRY_VERIFY(!gui->isVisible());
+        else
+            QVERIFY(gui->isVisible());
+        lock.reset();
+        QCOMPARE(Probe(file).settings(),
+                 store_back ? settings_row(5, 600, 9, 1, 3) : settings_row(10, 1000, 15, 1, 10));
     }
 
     void save_failure_while_starting_stops_the_start_data()

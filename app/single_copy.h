@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QLocalServer;
+class QLockFile;
+
+// One copy of the program per store: two would each write their own list
+// over the other's. The first copy holds a lock file beside the store and
+// listens on a local socket in the user's runtime folder; a later one asks
+// it there to bring its window to the front, and ends.
+namespace korvane::single_copy {
+
+enum class Claim {
+    owned,          // this copy owns the store
+    held_elsewhere, // a running copy does
+    unguarded,      // no lock file can be written (read-only folder, full disk)
+};
+
+QString lock_path(const QString &store_file);
+// The socket of the copy that owns `store_file`; its folder must exist.
+QString server_name(const QString &store_file);
+
+// Takes the lock, or one left behind by a copy that is gone.
+Claim claim(QLockFile &lock);
+
+// Asks the owner to show its window; true once it has answered. It may
+// still be building the window, so the answer is waited for a while.
+bool ask_owner_to_show(const QString &name, int timeout_ms);
+
+// Listens for such requests and calls `show` for each; empty when the
+// socket cannot be set up (a later copy then finds the lock but no answer).
+std::unique_ptr<QLocalServer> listen(const QString &name, const std::function<void()> &show);
+
+} // namespace korvane::single_copy

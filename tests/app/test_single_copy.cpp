@@ -1,0 +1,109 @@
+// The pieces that keep one copy per store: the lock beside the store, and
+// the request that makes the owner show its window.
+#include "app/single_copy.h"
+#include "tests/support/test_main.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QTemporaryDir>
+
+#include <future>
+
+namespace single_copy = korvane::single_copy;
+
+class TestSingleCopy : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> dir;
+    QString store;
+
+    QString name() const { return dir->filePath(QStringLiteral("socket")); }
+
+private slots:
+    void init()
+    {
+        dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir->isValid());
+        store = dir->filePath(QStringLiteral("monitor.db"));
+    }
+
+    void the_lock_is_held_once_and_taken_over_when_stale()
+    {
+        QLockFile first(single_copy::lock_path(store));
+        QCOMPARE(single_copy::claim(first), single_copy::Claim::owned);
+        QLockFile second(single_copy::lock_path(store));
+        QCOMPARE(single_copy::claim(second), single_copy::Claim::held_elsewhere);
+        first.unlock();
+        QCOMPARE(single_copy::claim(second), single_copy::Claim::owned);
+        second.unlock();
+
+        // Left by a process that is gone (no such process id).
+        QFile stale(single_copy::lock_path(store));
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.write("2147483646\nkorvane\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+        stale.close();
+        QLockFile third(single_copy::lock_path(store));
+        QCOMPARE(single_copy::claim(third), single_copy::Claim::owned);
+    }
+
+    void the_same_store_by_another_path_has_the_same_socket()
+    {
+        QVERIFY(QDir().mkdir(dir->filePath(QStringLiteral("sub"))));
+        QCOMPARE(single_copy::server_name(dir->filePath(QStringLiteral("sub/../monitor.db"))),
+                 single_copy::server_name(store));
+        QVERIFY(single_copy::server_name(dir->filePath(QStringLiteral("sub/monitor.db"))) !=
+                single_copy::server_name(store));
+    }
+
+    void the_owner_shows_its_window_on_request_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("the request") << QByteArray() << 1;
+        QTest::newRow("another line") << QByteArray("raise\n") << 0;
+        QTest::newRow("a long line") << QByteArray(4096, 's') + '\n' << 0;
+    }
+    void the_owner_shows_its_window_on_request()
+    {
+        QFETCH(QByteArray, request);
+        QFETCH(int, shown);
+        int calls = 0;
+        auto server = single_copy::listen(name(), [&calls] { ++calls; });
+        QVERIFY(server);
+        // The asking side blocks; the owner answers from its event loop.
+        auto asked = std::async(std::launch::async, [&] {
+            if (request.isEmpty())
+                return single_copy::ask_owner_to_show(name(), 10000);
+            QLocalSocket socket;
+            socket.connectToServer(name());
+            if (!socket.waitForConnected(5000))
+                return false;
+            socket.write(request);
+            socket.waitForBytesWritten(5000);
+            // Whatever comes back, the owner closes the connection.
+            while (socket.state() == QLocalSocket::ConnectedState)
+                socket.waitForReadyRead(5000);
+            return true;
+        });
+        QTRY_VERIFY(asked.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
+        QVERIFY(asked.get());
+        QCOMPARE(calls, shown);
+    }
+
+    void nobody_answers_where_nobody_listens()
+    {
+        QVERIFY(!single_copy::ask_owner_to_show(name(), 2000));
+        // What a copy that was killed leaves at the name is cleared by the next owner.
+        QFile left(name());
+        QVERIFY(left.open(QIODevice::WriteOnly));
+        left.close();
+        QVERIFY(!single_copy::ask_owner_to_show(name(), 2000));
+        QVERIFY(single_copy::listen(name(), [] {}));
+    }
+};
+
+KORVANE_TEST_MAIN(TestSingleCopy)
+#include "test_single_copy.moc"
