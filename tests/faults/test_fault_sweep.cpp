@@ -1,0 +1,184 @@
+// Per-request state that must not leak from one request of a sweep to the
+// next: the retries libcurl allows on a kept-alive connection that died,
+// and the timeout. Also how a typed address is put on the wire.
+
+#include "monitor/site_check.h"
+#include "tests/faults/fault_support.h"
+#include "tests/faults/script_server.h"
+#include "tests/support/test_main.h"
+
+#include <QElapsedTimer>
+
+using korvane::check_sites;
+using korvane::CheckResult;
+using korvane::faults::Reply;
+using korvane::faults::ScriptServer;
+using korvane::faults::Served;
+
+namespace {
+
+QStringList numbered(const ScriptServer &server, const QString &prefix, int count)
+{
+    QStringList urls;
+    for (int i = 0; i < count; ++i)
+        urls.append(server.url(prefix + QString::number(i)));
+    return urls;
+}
+
+// The targets the server read, with the hex digits of each percent-encoded
+// byte in upper case (both cases mean the same byte).
+QStringList targets(const QList<Served> &served, bool answered_only)
+{
+    QStringList list;
+    for (const Served &request : served) {
+        if (answered_only && !request.answered)
+            continue;
+        QByteArray target = request.target;
+        for (int at = 0; (at = target.indexOf('%', at)) >= 0; ++at)
+            target.replace(at + 1, 2, target.mid(at + 1, 2).toUpper());
+        list.append(QString::fromLatin1(target));
+    }
+    return list;
+}
+
+// The first request on a connection is answered and the connection kept;
+// a later one is read and the connection closed without a word, as happens
+// when a server closes an idle connection just as the next request comes.
+Reply answer_once_per_connection(const QByteArray &target, const Served &request)
+{
+    Reply reply;
+    if (request.on_connection > 1) {
+        reply.kind = Reply::Kind::drop;
+        return reply;
+    }
+    if (target.startsWith("/chain/")) {
+        const int left = target.mid(7).toInt();
+        reply.delay_ms = 50; // a slow chain
+        if (left > 0) {
+            reply.status = "302 Found";
+            reply.headers = "Location: /chain/" + QByteArray::number(left - 1) + "\r\n";
+        }
+    }
+    return reply;
+}
+
+} // namespace
+
+class TestFaultSweep : public QObject {
+    Q_OBJECT
+
+private slots:
+    void dead_kept_alive_connections_are_retried_for_every_url_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::newRow("14 URLs") << 14;
+        QTest::newRow("100 URLs") << 100;
+    }
+    void dead_kept_alive_connections_are_retried_for_every_url()
+    {
+        QFETCH(int, count);
+        ScriptServer server(answer_once_per_connection);
+        const QStringList urls = numbered(server, QStringLiteral("/page/"), count);
+        const CheckResult result = check_sites(urls, 5);
+        QCOMPARE(result.unavailable, QStringList());
+        QCOMPARE(result.available, urls);
+        QStringList expected;
+        for (const QString &url : urls)
+            expected.append(url.mid(url.indexOf(QLatin1String("/page/"))));
+        QCOMPARE(targets(server.served(), true), expected);
+    }
+
+    void slow_redirect_chain_over_dying_connections_is_followed()
+    {
+        ScriptServer server(answer_once_per_connection);
+        const int hops = 20;
+        const QString url = server.url(QStringLiteral("/chain/%1").arg(hops));
+        const CheckResult result = check_sites({url}, 5);
+        QCOMPARE(result.available, QStringList{url});
+        QStringList expected;
+        for (int i = hops; i >= 0; --i)
+            expected.append(QStringLiteral("/chain/%1").arg(i));
+        QCOMPARE(targets(server.served(), true), expected);
+    }
+
+    // Timeout 1 s. A site is checked alone, after a site that keeps the
+    // connection open, or after one that closes it (a new connection).
+    void timeout_bounds_every_request_of_a_sweep_data()
+    {
+        QTest::addColumn<int>("delay_ms");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<bool>("available");
+        for (const char *before : {"nothing", "kept-alive", "closed"}) {
+            const QString context = QString::fromLatin1(before);
+            QTest::addRow("0.8 s after %s", before) << 800 << context << true;
+            for (const int delay : {1200, 1500, 1900})
+                QTest::addRow("%.1f s after %s", delay / 1000.0, before)
+                    << delay << context << false;
+        }
+    }
+    void timeout_bounds_every_request_of_a_sweep()
+    {
+        QFETCH(int, delay_ms);
+        QFETCH(QString, before);
+        QFETCH(bool, available);
+        ScriptServer server([delay_ms](const QByteArray &target, const Served &) {
+            Reply reply;
+            if (target == "/slow")
+                reply.delay_ms = delay_ms;
+            else
+                reply.close = target == "/closing";
+            return reply;
+        });
+        QStringList urls;
+        if (before == QLatin1String("kept-alive"))
+            urls.append(server.url(QStringLiteral("/quick")));
+        else if (before == QLatin1String("closed"))
+            urls.append(server.url(QStringLiteral("/closing")));
+        const QString slow = server.url(QStringLiteral("/slow"));
+        urls.append(slow);
+
+        QElapsedTimer clock;
+        clock.start();
+        const CheckResult result = check_sites(urls, 1);
+        const qint64 took = clock.elapsed();
+        QCOMPARE(result.available.contains(slow), available);
+        QCOMPARE(result.unavailable.contains(slow), !available);
+        QCOMPARE(result.available.size() + result.unavailable.size(), urls.size());
+        // The request before the slow one is answered at once; the sweep may
+        // not wait much beyond the timeout (a generous margin for loaded hosts).
+        if (!available)
+            QVERIFY2(took < 1500 * korvane::faults::slowdown(), qPrintable(QString::number(took)));
+        QCOMPARE(server.connections(), before == QLatin1String("closed") ? 2 : 1);
+    }
+
+    // A browser percent-encodes what may not stand in a request line; the
+    // address stays as typed in the result.
+    void typed_address_is_encoded_on_the_wire_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("target");
+        QTest::newRow("blank in the path") << "/a b"
+                                           << "/a%20b";
+        QTest::newRow("two blanks") << "/a  b/c d"
+                                    << "/a%20%20b/c%20d";
+        QTest::newRow("blank in the query") << "/a?q=x y"
+                                            << "/a?q=x%20y";
+        QTest::newRow("non-ASCII letter") << "/caf\u00e9"
+                                          << "/caf%C3%A9";
+        QTest::newRow("already encoded stays") << "/a%20b"
+                                               << "/a%20b";
+    }
+    void typed_address_is_encoded_on_the_wire()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, target);
+        ScriptServer server([](const QByteArray &, const Served &) { return Reply{}; });
+        const QString url = server.url(path);
+        const CheckResult result = check_sites({url}, 5);
+        QCOMPARE(result.available, QStringList{url});
+        QCOMPARE(targets(server.served(), true), QStringList{target});
+    }
+};
+
+KORVANE_TEST_MAIN(TestFaultSweep)
+#include "test_fault_sweep.moc"
