@@ -137,10 +137,25 @@ private slots:
         const QString slow = server.url(QStringLiteral("/slow"));
         urls.append(slow);
 
+        qint64 slow_started = 0;
         QElapsedTimer clock;
         clock.start();
         const CheckResult result = check_sites(urls, 1);
         const qint64 took = clock.elapsed();
+        for (const Served &request : server.served()) {
+            if (request.target == "/slow")
+                slow_started = request.read_at_ms;
+        }
+        const qint64 slow_took = server.served().isEmpty()
+                                     ? took
+                                     : took - (slow_started - server.served().first().read_at_ms);
+        korvane::faults::report(
+            QStringLiteral("Timeout 1 s"),
+            QStringLiteral("answers after %1 s, after %2")
+                .arg(delay_ms / 1000.0, 0, 'f', 1)
+                .arg(before),
+            available ? QStringLiteral("available") : QStringLiteral("unavailable"),
+            QStringLiteral("-"), korvane::faults::millis(slow_took), QStringLiteral("-"));
         QCOMPARE(result.available.contains(slow), available);
         QCOMPARE(result.unavailable.contains(slow), !available);
         QCOMPARE(result.available.size() + result.unavailable.size(), urls.size());
