@@ -219,8 +219,12 @@ struct ScriptServer::State {
                 finish(index, false, true);
                 return close_fd(fd);
             }
+            // Marked before the write: the client may act on the answer (and
+            // the test read the log) before write_all has returned.
+            finish(index, true, false);
             const bool answered = write_all(fd, answer_text(reply));
-            finish(index, answered, false);
+            if (!answered)
+                finish(index, false, false);
             if (!answered || reply.close)
                 return close_fd(fd);
             idle_close_ms = reply.idle_close_ms;

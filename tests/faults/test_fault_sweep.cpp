@@ -79,7 +79,14 @@ private slots:
         QFETCH(int, count);
         ScriptServer server(answer_once_per_connection);
         const QStringList urls = numbered(server, QStringLiteral("/page/"), count);
+        QElapsedTimer clock;
+        clock.start();
         const CheckResult result = check_sites(urls, 5);
+        korvane::faults::report(
+            QStringLiteral("Kept-alive"),
+            QStringLiteral("%1 URLs, each reused connection dies as the request comes").arg(count),
+            QStringLiteral("%1 of %2 available").arg(result.available.size()).arg(count),
+            QStringLiteral("-"), korvane::faults::millis(clock.elapsed()), QStringLiteral("-"));
         QCOMPARE(result.unavailable, QStringList());
         QCOMPARE(result.available, urls);
         QStringList expected;
@@ -93,7 +100,16 @@ private slots:
         ScriptServer server(answer_once_per_connection);
         const int hops = 20;
         const QString url = server.url(QStringLiteral("/chain/%1").arg(hops));
+        QElapsedTimer clock;
+        clock.start();
         const CheckResult result = check_sites({url}, 5);
+        korvane::faults::report(
+            QStringLiteral("Kept-alive"),
+            QStringLiteral("redirect chain of %1 hops, 50 ms each, over dying connections")
+                .arg(hops),
+            result.available.isEmpty() ? QStringLiteral("unavailable")
+                                       : QStringLiteral("available"),
+            QStringLiteral("-"), korvane::faults::millis(clock.elapsed()), QStringLiteral("-"));
         QCOMPARE(result.available, QStringList{url});
         QStringList expected;
         for (int i = hops; i >= 0; --i)
