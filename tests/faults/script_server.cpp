@@ -1,5 +1,7 @@
 #include "tests/faults/script_server.h"
 
+#include "tests/faults/server_socket.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -47,43 +49,14 @@ struct ScriptServer::State {
     QList<Served> served;
     int connections = 0;
 
-    enum class Wait { ready, timeout, gone };
-
-    // Waits for `events` on `fd` for at most `timeout_ms` (-1: no limit);
-    // gone when the server shuts down or the connection breaks.
     Wait wait_for(int fd, short events, int timeout_ms)
     {
-        pollfd fds[2] = {{fd, events, 0}, {wake[0], POLLIN, 0}};
-        for (;;) {
-            const int n = ::poll(fds, 2, timeout_ms);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0 || fds[1].revents != 0)
-                return Wait::gone;
-            if (n == 0)
-                return Wait::timeout;
-            if (fds[0].revents & (POLLERR | POLLNVAL))
-                return Wait::gone;
-            return Wait::ready;
-        }
+        return wait_on(fd, events, wake[0], timeout_ms);
     }
 
     bool write_all(int fd, const std::string &text)
     {
-        std::size_t sent = 0;
-        while (sent < text.size()) {
-            if (wait_for(fd, POLLOUT, -1) != Wait::ready)
-                return false;
-            const ssize_t n =
-                ::send(fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
-            if (n < 0) {
-                if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
-                    continue;
-                return false;
-            }
-            sent += static_cast<std::size_t>(n);
-        }
-        return true;
+        return send_all(fd, text.data(), text.size(), wake[0]);
     }
 
     // Waits `ms` (-1: for ever) unless the client closes its end first;
@@ -256,20 +229,8 @@ struct ScriptServer::State {
 
     bool bind_listener()
     {
-        listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (listener < 0)
-            return false;
-        const int on = 1;
-        ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
-            ::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length) != 0)
-            return false;
-        port = ntohs(address.sin_port);
-        return ::listen(listener, 128) == 0;
+        listener = listen_loopback(port, 128);
+        return listener >= 0;
     }
 };
 
@@ -284,9 +245,7 @@ ScriptServer::ScriptServer(Script script)
 
 ScriptServer::~ScriptServer()
 {
-    const char byte = 1;
-    while (::write(state_->wake[1], &byte, 1) < 0 && errno == EINTR) {
-    }
+    wake_all(state_->wake);
     if (state_->acceptor.joinable())
         state_->acceptor.join();
     {
