@@ -5,9 +5,15 @@
 #include "monitor/site_check.h"
 #include "tests/faults/fault_support.h"
 #include "tests/faults/script_server.h"
+#include "tests/faults/server_socket.h"
 #include "tests/support/test_main.h"
 
 #include <QElapsedTimer>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using korvane::check_sites;
 using korvane::CheckResult;
@@ -61,6 +67,39 @@ Reply answer_once_per_connection(const QByteArray &target, const Served &request
     }
     return reply;
 }
+
+// A loopback port whose listener never accepts and whose backlog is full,
+// so a new connection attempt gets no answer at all.
+class UnansweredPort {
+public:
+    UnansweredPort()
+    {
+        listener_ = korvane::faults::listen_loopback(port_, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(port_);
+        for (int &fd : fillers_) {
+            fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
+        }
+        QTest::qWait(100);
+    }
+    ~UnansweredPort()
+    {
+        for (const int fd : fillers_)
+            ::close(fd);
+        ::close(listener_);
+    }
+    UnansweredPort(const UnansweredPort &) = delete;
+    UnansweredPort &operator=(const UnansweredPort &) = delete;
+    quint16 port() const { return port_; }
+
+private:
+    quint16 port_ = 0;
+    int listener_ = -1;
+    int fillers_[3] = {-1, -1, -1};
+};
 
 } // namespace
 
@@ -180,6 +219,28 @@ private slots:
         if (!available)
             QVERIFY2(took < 1500 * korvane::faults::slowdown(), qPrintable(QString::number(took)));
         QCOMPARE(server.connections(), before == QLatin1String("closed") ? 2 : 1);
+    }
+
+    // A connection attempt that gets no answer is given up after the
+    // timeout, also after a request that went well.
+    void connect_is_bounded_by_the_timeout()
+    {
+        ScriptServer server([](const QByteArray &, const Served &) { return Reply{}; });
+        const UnansweredPort silent;
+        const QString unanswered = QStringLiteral("http://127.0.0.1:%1/").arg(silent.port());
+        const QStringList urls{server.url(QStringLiteral("/first")), unanswered};
+        QElapsedTimer clock;
+        clock.start();
+        const CheckResult result = check_sites(urls, 1);
+        const qint64 took = clock.elapsed();
+        QCOMPARE(result.available, QStringList{urls.first()});
+        QCOMPARE(result.unavailable, QStringList{unanswered});
+        QVERIFY2(took >= 900 && took < 1500 * korvane::faults::slowdown(),
+                 qPrintable(QString::number(took)));
+        korvane::faults::report(QStringLiteral("Timeout 1 s"),
+                                QStringLiteral("connection attempt never answered, after a site"),
+                                QStringLiteral("unavailable"), QStringLiteral("-"),
+                                korvane::faults::millis(took), QStringLiteral("-"));
     }
 
     // A browser percent-encodes what may not stand in a request line; the
