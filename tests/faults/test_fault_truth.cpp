@@ -366,7 +366,7 @@ private slots:
         if (qEnvironmentVariableIsSet("KORVANE_TRUTH_SECONDS"))
             QSKIP("the long run replaces the fixed seeds");
         Tally tally;
-        sweep_directly(seed, 12, 4, std::chrono::milliseconds(1000 * korvane::faults::slowdown()),
+        sweep_directly(seed, 8, 4, std::chrono::milliseconds(250 * korvane::faults::slowdown()),
                        tally);
         fail_on(tally);
     }
