@@ -11,6 +11,7 @@
 
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -110,6 +111,42 @@ private slots:
         QCOMPARE(server.served().last().target, waiting_on);
         gui.reset();
         QVERIFY(!worker);
+    }
+
+    // The whole program, in a process of its own: quit while the worker
+    // waits on a request that never answers; the process must be gone at
+    // once, with exit status 0.
+    void process_quits_at_once_with_status_zero()
+    {
+        ScriptServer server(scripted);
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        seed(home.path(), {server.url(QStringLiteral("/hang"))});
+
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(KORVANE_FAULT_STORE_DRIVER), QStringList());
+        QVERIFY(program.waitForStarted(5000));
+        QVERIFY(program.waitForReadyRead(15000));
+        QCOMPARE(program.readLine().trimmed(), QByteArray("ready"));
+        QTRY_VERIFY_WITH_TIMEOUT(!server.served().isEmpty(), 15000);
+        QTest::qWait(200);
+
+        QElapsedTimer clock;
+        clock.start();
+        program.write("quit\n");
+        QVERIFY(program.waitForFinished(20000));
+        const qint64 took = clock.elapsed();
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        QVERIFY2(took < 1500 * korvane::faults::slowdown(), qPrintable(QString::number(took)));
+        korvane::faults::report(QStringLiteral("Close"),
+                                QStringLiteral("quit the program while a request never answers"),
+                                QStringLiteral("process ended, exit status 0"), QStringLiteral("-"),
+                                korvane::faults::millis(took), QStringLiteral("-"));
     }
 };
 
