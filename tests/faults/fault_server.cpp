@@ -248,14 +248,7 @@ FaultServer::FaultServer(Family family)
 
 FaultServer::~FaultServer()
 {
-    wake_all(state_->wake);
-    if (state_->acceptor.joinable())
-        state_->acceptor.join();
-    {
-        const std::lock_guard<std::mutex> lock(state_->mutex);
-        for (const int fd : state_->open_fds)
-            ::shutdown(fd, SHUT_RDWR);
-    }
+    stop_serving(state_->wake, state_->acceptor, state_->mutex, state_->open_fds);
     for (std::thread &worker : state_->workers)
         worker.join();
     if (state_->listener >= 0)

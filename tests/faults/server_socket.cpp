@@ -10,6 +10,18 @@
 
 namespace korvane::faults {
 
+namespace {
+
+// Makes every wait on `wake_pipe[0]` end.
+void wake_all(const int wake_pipe[2])
+{
+    const char byte = 1;
+    while (::write(wake_pipe[1], &byte, 1) < 0 && errno == EINTR) {
+    }
+}
+
+} // namespace
+
 Wait wait_on(int fd, short events, int wake, int timeout_ms)
 {
     pollfd fds[2] = {{fd, events, 0}, {wake, POLLIN, 0}};
@@ -65,11 +77,15 @@ int listen_loopback(quint16 &port, int backlog)
     return fd;
 }
 
-void wake_all(const int wake_pipe[2])
+void stop_serving(const int wake_pipe[2], std::thread &acceptor, std::mutex &mutex,
+                  const std::list<int> &open_fds)
 {
-    const char byte = 1;
-    while (::write(wake_pipe[1], &byte, 1) < 0 && errno == EINTR) {
-    }
+    wake_all(wake_pipe);
+    if (acceptor.joinable())
+        acceptor.join();
+    const std::lock_guard<std::mutex> lock(mutex);
+    for (const int fd : open_fds)
+        ::shutdown(fd, SHUT_RDWR);
 }
 
 } // namespace korvane::faults

@@ -7,6 +7,9 @@
 #include <QtGlobal>
 
 #include <cstddef>
+#include <list>
+#include <mutex>
+#include <thread>
 
 namespace korvane::faults {
 
@@ -22,7 +25,9 @@ bool send_all(int fd, const char *data, std::size_t size, int wake);
 // A listening socket on 127.0.0.1 on a free port, or -1.
 int listen_loopback(quint16 &port, int backlog);
 
-// Makes every wait on `wake_pipe[0]` end.
-void wake_all(const int wake_pipe[2]);
+// The first half of a server's shutdown: every wait ends, the acceptor is
+// joined, and every open connection is shut down so its thread can end.
+void stop_serving(const int wake_pipe[2], std::thread &acceptor, std::mutex &mutex,
+                  const std::list<int> &open_fds);
 
 } // namespace korvane::faults
