@@ -48,8 +48,10 @@ KorvaneGUI::~KorvaneGUI()
         manual_check_thread->cancel();
         manual_check_thread->wait();
     }
-    if (monitor_thread)
-        monitor_thread->stop();
+    if (monitor_thread) {
+        monitor_thread->abandon();
+        monitor_thread->wait();
+    }
 }
 
 QStringList KorvaneGUI::enabled_sites() const
@@ -129,11 +131,12 @@ void KorvaneGUI::closeEvent(QCloseEvent *event)
     }
     closing = true;
     restart_pending = false;
-    // A manual check's result could no longer be shown: let it end quickly.
+    // No result could be shown any more: both workers abandon the request
+    // under way, so the window goes within a moment whatever a server does.
     if (manual_check_thread)
         manual_check_thread->cancel();
     if (monitor_thread)
-        monitor_thread->request_stop();
+        monitor_thread->abandon();
 
     // The window stays, responsive, until the workers have ended; the
     // finished handlers close it again then.

@@ -222,21 +222,34 @@ std::string seconds_text(double ms)
     return text;
 }
 
-// The monitor's sweep is in a request that never answers (cut after 2 s)
-// when `action` comes; the probe runs until `done`.
-void during_hang(const QString &root, const char *path, GapProbe &gaps,
-                 const std::function<void(KorvaneGUI &)> &action,
-                 const std::function<bool(KorvaneGUI &, const bench::LoopbackServer &)> &done,
-                 const std::string &measure, const std::string &what_ended)
+// The monitor's sweep is in a request that never answers (cut after 2 s), or
+// in a redirect chain whose hops each wait 1.5 s, when `action` comes; the
+// probe runs until `done`.
+struct Hang {
+    const char *path;
+    int slow_hop_ms = 0; // a chain of slow-N hops when set
+};
+
+Outcome during_hang(const QString &root, const Hang &hang, GapProbe &gaps,
+                    const std::function<void(KorvaneGUI &)> &action,
+                    const std::function<bool(KorvaneGUI &, const bench::LoopbackServer &)> &done,
+                    const std::string &measure, const std::string &what_ended)
 {
     const QTemporaryDir home(root + QStringLiteral("/hang-XXXXXX"));
     bench::LoopbackServer server;
-    const QStringList sites{QString::fromStdString(server.url("127.0.0.1", path))};
+    server.set_slow_hop_ms(hang.slow_hop_ms);
+    const QStringList sites{QString::fromStdString(server.url("127.0.0.1", hang.path))};
     std::string error;
     auto gui = open_window(home.path(), sites, bench::quiet_settings(2), false, error);
     Outcome outcome;
-    if (gui && !wait_for([&] { return server.hang_requests() >= 1; }, 5000))
+    // A chain is caught a few hops in, in the middle of a hop's wait.
+    const auto waiting = [&] {
+        return hang.slow_hop_ms > 0 ? server.slow_requests() >= 3 : server.hang_requests() >= 1;
+    };
+    if (gui && !wait_for(waiting, 10000))
         error = "the worker's request did not arrive";
+    if (gui && hang.slow_hop_ms > 0)
+        wait_for([] { return false; }, hang.slow_hop_ms / 2);
     if (gui && error.empty())
         outcome =
             probe([&] { action(*gui); }, [&] { return done(*gui, server); }, 10000, 200, gaps);
@@ -244,13 +257,14 @@ void during_hang(const QString &root, const char *path, GapProbe &gaps,
     print(measure, outcome,
           what_ended + " after " + seconds_text(outcome.took_ms) + " (request timeout 2 s)");
     server.set_hanging(false);
+    return outcome;
 }
 
 // A restart: the probe runs until the new worker's request arrives.
 void restart_during_hang(const QString &root, GapProbe &gaps)
 {
     during_hang(
-        root, "/r/hang", gaps, [](KorvaneGUI &gui) { gui.restart_monitoring(); },
+        root, {"/r/hang"}, gaps, [](KorvaneGUI &gui) { gui.restart_monitoring(); },
         [](KorvaneGUI &, const bench::LoopbackServer &server) {
             return server.hang_requests() >= 2;
         },
@@ -258,13 +272,24 @@ void restart_during_hang(const QString &root, GapProbe &gaps)
 }
 
 // Closing: the window must stay responsive until the worker has ended and
-// the window has closed.
-void close_during_hang(const QString &root, GapProbe &gaps)
+// the window has closed, and that must take well under a second.
+void close_during(const QString &root, const Hang &hang, const std::string &what, GapProbe &gaps)
 {
-    during_hang(
-        root, "/c/hang", gaps, [](KorvaneGUI &gui) { gui.close(); },
-        [](KorvaneGUI &gui, const bench::LoopbackServer &) { return !gui.isVisible(); },
-        "closing while a sweep hangs", "closed");
+    const Outcome outcome = during_hang(
+        root, hang, gaps, [](KorvaneGUI &gui) { gui.close(); },
+        [](KorvaneGUI &gui, const bench::LoopbackServer &) {
+            return !gui.isVisible() && !gui.db && !gui.monitor_thread;
+        },
+        "closing while " + what, "closed");
+    bench::Row row;
+    row.measure = "Close: window gone, worker ended, store closed, while " + what;
+    row.error = outcome.error;
+    row.value = outcome.took_ms;
+    row.ours = bench::format_ms(outcome.took_ms);
+    row.baseline = "-";
+    row.goal = bench::Goal::value_below(1000, "< 1 s");
+    row.note = "request timeout 2 s";
+    bench::print_row(row);
 }
 
 void ten_second_tone(const QString &root, GapProbe &gaps)
@@ -406,7 +431,9 @@ int main(int argc, char **argv)
         app.setQuitOnLastWindowClosed(false);
         GapProbe gaps;
         restart_during_hang(root.path(), gaps);
-        close_during_hang(root.path(), gaps);
+        close_during(root.path(), {"/c/hang"}, "a sweep hangs", gaps);
+        close_during(root.path(), {"/c/slow-30", 1500},
+                     "a sweep follows a redirect chain (30 hops, 1.5 s each)", gaps);
         ten_second_tone(root.path(), gaps);
         import_thousand(root.path(), gaps);
         reset_from_thousand(root.path(), gaps);

@@ -1,5 +1,7 @@
 #include "bench/loopback_server.h"
 
+#include <chrono>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/epoll.h>
@@ -8,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -82,6 +85,10 @@ struct LoopbackServer::Connection {
     bool held = false;
     bool held_close = false;
     bool output_armed = false;
+    // A delayed answer: `delayed` is sent at `due`.
+    bool delaying = false;
+    std::chrono::steady_clock::time_point due;
+    std::string delayed;
 
     bool has_output() const { return out_pos < out.size() || blocks_left > 0 || !tail.empty(); }
 };
@@ -188,7 +195,7 @@ void LoopbackServer::run()
     }
     epoll_event events[256];
     while (!stop_) {
-        const int count = epoll_wait(epoll_, events, 256, -1);
+        const int count = epoll_wait(epoll_, events, 256, release_due());
         if (count < 0) {
             if (errno == EINTR)
                 continue;
@@ -263,7 +270,7 @@ void LoopbackServer::serve(Connection &connection)
     for (;;) {
         if (!flush(connection))
             return; // closed
-        if (connection.has_output() || connection.held)
+        if (connection.has_output() || connection.held || connection.delaying)
             return;
         const std::size_t end = connection.in.find("\r\n\r\n");
         if (end == std::string::npos)
@@ -335,6 +342,19 @@ bool LoopbackServer::answer(Connection &connection, const std::string &head)
         connection.blocks_left = huge_bytes / block_size;
         connection.block_pos = 0;
         connection.tail = "0\r\n\r\n";
+    } else if (last.compare(0, 5, "slow-") == 0) {
+        ++slow_requests_;
+        const int left = std::atoi(last.c_str() + 5);
+        connection.delaying = true;
+        connection.due =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(slow_hop_ms_.load());
+        connection.delayed =
+            left > 0
+                ? response(302, "Found",
+                           "Location: " + prefix + "/slow-" + std::to_string(left - 1) + "\r\n", "",
+                           close)
+                : response(200, "OK", "", "<html><body>ok</body></html>\n", close);
+        return true;
     } else if (last == "hang") {
         ++hang_requests_;
         if (hanging_) {
@@ -405,6 +425,27 @@ bool LoopbackServer::flush(Connection &connection)
         return false;
     }
     return true;
+}
+
+int LoopbackServer::release_due()
+{
+    const auto now = std::chrono::steady_clock::now();
+    int next = -1;
+    for (std::size_t fd = 0; fd < connections_by_fd_.size(); ++fd) {
+        Connection *connection = connections_by_fd_[fd].get();
+        if (!connection || !connection->delaying)
+            continue;
+        if (connection->due <= now) {
+            connection->delaying = false;
+            connection->out += connection->delayed;
+            serve(*connection);
+            continue;
+        }
+        const auto wait =
+            std::chrono::ceil<std::chrono::milliseconds>(connection->due - now).count();
+        next = next < 0 ? int(wait) : std::min(next, int(wait));
+    }
+    return next;
 }
 
 void LoopbackServer::release_held()

@@ -18,6 +18,8 @@ namespace korvane::bench {
 //   huge          200 with a 100 MB body (Content-Length)
 //   huge-chunked  200 with a 100 MB chunked body
 //   hang          read, then no answer while hanging is on; 503 once it is off
+//   slow-N        after the slow-hop pause, 302 to <same prefix>/slow-(N-1);
+//                 slow-0 answers 200 after the pause
 //   anything else 404
 // Bodies are streamed from one small buffer, so the server's memory never
 // grows with what it sends.
@@ -42,6 +44,10 @@ public:
     // Off: every held request is answered 503 at once, and so is every later
     // one, so a worker stuck in a sweep of hanging sites finishes quickly.
     void set_hanging(bool on);
+    // The pause before each slow-N answer (0 until set).
+    void set_slow_hop_ms(int ms) { slow_hop_ms_ = ms; }
+    // Requests of "slow-N" that arrived so far.
+    std::uint64_t slow_requests() const { return slow_requests_.load(); }
 
 private:
     struct Connection;
@@ -51,6 +57,9 @@ private:
     bool answer(Connection &connection, const std::string &head);
     bool flush(Connection &connection);
     void release_held();
+    // Sends the delayed answers that are due; the milliseconds until the
+    // next one, or -1 when none waits.
+    int release_due();
     void close_connection(int fd);
     void want_output(Connection &connection, bool on);
 
@@ -63,6 +72,8 @@ private:
     std::atomic<std::uint64_t> requests_{0};
     std::atomic<std::uint64_t> connections_{0};
     std::atomic<std::uint64_t> hang_requests_{0};
+    std::atomic<std::uint64_t> slow_requests_{0};
+    std::atomic<int> slow_hop_ms_{0};
     std::vector<std::unique_ptr<Connection>> connections_by_fd_;
     std::string block_;         // one 64 KiB piece of any body
     std::string chunked_block_; // the same piece framed as one chunk

@@ -34,7 +34,10 @@ void KorvaneThread::run()
     const qint64 slices = wait_slices(interval_minutes);
     while (running) {
         if (!paused) {
-            const korvane::CheckResult result = korvane::check_sites(websites, timeout_seconds);
+            const korvane::CheckResult result =
+                korvane::check_sites(websites, timeout_seconds, &abandoned);
+            if (abandoned)
+                return;
             emit status_updated(result.available, result.unavailable);
         }
         for (qint64 i = 0; i < slices; ++i) {

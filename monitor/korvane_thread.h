@@ -18,7 +18,15 @@ public:
     // Clears `running` and waits until run() has returned.
     void stop();
     // Clears `running` without waiting; finished() follows when the loop ends.
+    // A sweep under way is finished and its result still reported.
     void request_stop() { running = false; }
+    // Like request_stop, but the request under way is abandoned, the rest of
+    // the sweep skipped and nothing more reported; used when the window closes.
+    void abandon()
+    {
+        abandoned = true;
+        running = false;
+    }
 
     // How many 100 ms slices one wait has. At least one, so a worker with an
     // interval of zero or less never keeps a core busy.
@@ -30,6 +38,7 @@ public:
     const qint64 timeout_seconds;
     std::atomic<bool> running{true};
     std::atomic<bool> paused{false};
+    std::atomic<bool> abandoned{false};
 
 signals:
     void status_updated(const QStringList &available, const QStringList &unavailable);

@@ -19,9 +19,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// libcurl refuses connect timeouts above INT_MAX / 1000 seconds, and a long
-// is 32 bits on Windows; three weeks is "never" for a person at a desk.
-constexpr qint64 max_timeout_seconds = 2000000;
+// A long is 32 bits on Windows, and libcurl takes the connect timeout in
+// milliseconds as a long; three weeks is "never" for a person at a desk.
+constexpr qint64 max_timeout_ms = qint64{2000000} * 1000;
 constexpr int max_redirects = 30;
 // The status decides as soon as the final head is in. A short body is still
 // read to its end so the next request to the same host can reuse the
@@ -29,13 +29,11 @@ constexpr int max_redirects = 30;
 constexpr curl_off_t body_keep_bytes = curl_off_t{64} * 1024;
 constexpr auto body_keep_time = std::chrono::milliseconds(1000);
 
-// The URL as given is parsed like libcurl parses it, except that a missing
-// scheme is never guessed: only an explicit http or https URL is requested.
-constexpr unsigned int start_url_flags = CURLU_NON_SUPPORT_SCHEME;
-// A Location value is resolved against the URL that answered, the way
-// libcurl resolves the redirects it follows itself.
-constexpr unsigned int redirect_url_flags =
-    CURLU_URLENCODE | CURLU_ALLOW_SPACE | CURLU_NON_SUPPORT_SCHEME;
+// A typed URL and a Location value are both taken as a browser takes them:
+// what may not stand in a request (a blank, a byte above ASCII) is
+// percent-encoded, and a missing scheme is never guessed. A Location value
+// is resolved against the URL that answered.
+constexpr unsigned int url_flags = CURLU_URLENCODE | CURLU_ALLOW_SPACE | CURLU_NON_SUPPORT_SCHEME;
 
 struct EasyDeleter {
     void operator()(CURL *handle) const { curl_easy_cleanup(handle); }
@@ -63,7 +61,14 @@ struct Exchange {
     curl_off_t body_bytes = 0;
     Clock::time_point head_time;
     bool cancelled = false;
+    // The wait for data is measured from the moment the connection is ready
+    // (libcurl bounds the connect itself): the whole head must come within
+    // the timeout, then each piece of the body. A head dripping in line by
+    // line does not hold the sweep for ever.
+    bool connected = false;
+    Clock::time_point last_activity;
 
+    // A new response begins (a new request, or a real head after a 1xx).
     void begin()
     {
         status = 0;
@@ -72,8 +77,17 @@ struct Exchange {
         location.clear();
         content_length = -1;
         body_bytes = 0;
-        cancelled = false;
     }
+
+    // A new request begins.
+    void begin_request()
+    {
+        begin();
+        cancelled = false;
+        connected = false;
+    }
+
+    void heard() { last_activity = Clock::now(); }
 
     bool cancel_requested()
     {
@@ -147,6 +161,7 @@ size_t on_header(char *buffer, size_t size, size_t count, void *data)
             exchange->begin();
             exchange->status = parse_status(line);
         } else if (line.empty()) {
+            exchange->heard();
             if (exchange->status < 200)
                 return length; // 1xx: the real head follows
             exchange->head_complete = true;
@@ -178,6 +193,7 @@ size_t on_body(char *, size_t size, size_t count, void *data)
     const size_t length = size * count;
     if (exchange->cancel_requested())
         return 0;
+    exchange->heard();
     exchange->body_bytes += static_cast<curl_off_t>(length);
     return exchange->body_done_with() ? 0 : length;
 }
@@ -191,6 +207,24 @@ int on_progress(void *data, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     return (exchange->head_complete && exchange->body_done_with()) ? 1 : 0;
 }
 
+// Called once the connection (new or reused) is ready for the request.
+int on_connected(void *data, char *, char *, int, int)
+{
+    auto *exchange = static_cast<Exchange *>(data);
+    exchange->connected = true;
+    exchange->heard();
+    return CURL_PREREQFUNC_OK;
+}
+
+// libcurl would turn a blank in the query into '+'; a browser sends %20
+// everywhere, and so do we.
+bool set_url(CURLU *url, std::string text)
+{
+    for (std::size_t at = 0; (at = text.find(' ', at)) != std::string::npos; at += 3)
+        text.replace(at, 1, "%20");
+    return curl_url_set(url, CURLUPART_URL, text.c_str(), url_flags) == CURLUE_OK;
+}
+
 bool is_web_scheme(CURLU *url)
 {
     char *raw = nullptr;
@@ -201,11 +235,19 @@ bool is_web_scheme(CURLU *url)
     return ascii_iequals(name, "http") || ascii_iequals(name, "https");
 }
 
-// Everything that stays the same for every request of one sweep. False when
-// libcurl refuses a setting: then nothing is requested at all.
-bool configure(CURL *easy, Exchange &exchange, qint64 timeout_seconds)
+struct MultiDeleter {
+    void operator()(CURLM *handle) const { curl_multi_cleanup(handle); }
+};
+using MultiHandle = std::unique_ptr<CURLM, MultiDeleter>;
+
+// How often a request that waits looks at `cancel`.
+constexpr auto cancel_slice = std::chrono::milliseconds(100);
+
+// Everything that stays the same for every request of one sweep, set once on
+// a template that each request copies. False when libcurl refuses a setting:
+// then nothing is requested at all.
+bool configure(CURL *easy, Exchange &exchange, std::chrono::milliseconds timeout)
 {
-    const long timeout = static_cast<long>(std::min(timeout_seconds, max_timeout_seconds));
     const std::string agent = user_agent().toStdString();
     bool ok = true;
     const auto set = [&ok](CURLcode code) { ok = ok && code == CURLE_OK; };
@@ -224,11 +266,10 @@ bool configure(CURL *easy, Exchange &exchange, qint64 timeout_seconds)
     set(curl_easy_setopt(easy, CURLOPT_USERAGENT, agent.c_str()));
     set(curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L));
     set(curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L));
-    set(curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, timeout));
-    // No byte for `timeout` seconds ends the request; the whole exchange is
-    // not bounded, the body is cut short instead.
-    set(curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L));
-    set(curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, timeout));
+    // The connect is bounded here; every wait for data after it is bounded
+    // by the request loop, and the whole exchange is not (the body is cut
+    // short instead).
+    set(curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeout.count())));
     // A proxy's answer to CONNECT is not the site's head.
     set(curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L));
     set(curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_header));
@@ -238,61 +279,119 @@ bool configure(CURL *easy, Exchange &exchange, qint64 timeout_seconds)
     set(curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, on_progress));
     set(curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &exchange));
     set(curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L));
+    set(curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, on_connected));
+    set(curl_easy_setopt(easy, CURLOPT_PREREQDATA, &exchange));
     return ok;
 }
 
-// One URL, with its redirects; true when the final response is 200 to 399.
-bool check_one(CURL *easy, Exchange &exchange, const QString &url)
-{
-    const UrlHandle target(curl_url());
-    if (!target)
-        return false;
-    const QByteArray start = url.toUtf8();
-    if (curl_url_set(target.get(), CURLUPART_URL, start.constData(), start_url_flags) != CURLUE_OK)
-        return false;
-    for (int redirects = 0;; ++redirects) {
-        if (!is_web_scheme(target.get()) || exchange.cancel_requested())
-            return false;
-        if (curl_easy_setopt(easy, CURLOPT_CURLU, target.get()) != CURLE_OK)
-            return false;
-        exchange.begin();
-        // Its result does not matter once the head is in: a body cut short,
-        // by us or by the server, leaves the status standing.
-        curl_easy_perform(easy);
-        if (exchange.cancelled || !exchange.head_complete)
-            return false;
-        if (!exchange.redirects())
-            return exchange.status >= 200 && exchange.status < 400;
-        if (redirects == max_redirects)
-            return false;
-        if (curl_url_set(target.get(), CURLUPART_URL, exchange.location.c_str(),
-                         redirect_url_flags) != CURLUE_OK)
-            return false;
+// The requests of one sweep. Each request gets an easy handle of its own,
+// copied from the template, so that nothing libcurl counts per transfer (the
+// retries on a kept-alive connection that died, the speed measurement)
+// carries over to the next; connections stay open in the multi handle's
+// pool from one request to the next of this sweep only.
+class Sweep {
+public:
+    Sweep(std::chrono::milliseconds timeout, const std::atomic<bool> *cancel)
+        : timeout_(timeout)
+        , multi_(curl_multi_init())
+        , template_(curl_easy_init())
+    {
+        exchange_.cancel = cancel;
+        ready_ = multi_ && template_ && configure(template_.get(), exchange_, timeout);
     }
-}
+
+    bool ready() const { return ready_; }
+    bool cancel_requested() { return exchange_.cancel_requested(); }
+
+    // One URL, with its redirects; true when the final response is 200 to 399.
+    bool check(const QString &url)
+    {
+        const UrlHandle target(curl_url());
+        if (!target)
+            return false;
+        if (!set_url(target.get(), url.toUtf8().toStdString()))
+            return false;
+        for (int redirects = 0;; ++redirects) {
+            if (!is_web_scheme(target.get()) || exchange_.cancel_requested())
+                return false;
+            if (!request(target.get()))
+                return false;
+            if (!exchange_.redirects())
+                return exchange_.status >= 200 && exchange_.status < 400;
+            if (redirects == max_redirects)
+                return false;
+            if (!set_url(target.get(), exchange_.location))
+                return false;
+        }
+    }
+
+private:
+    // One request; true when its final head came in. A body cut short, by
+    // us or by the server, leaves the status standing.
+    bool request(CURLU *target)
+    {
+        const EasyHandle easy(curl_easy_duphandle(template_.get()));
+        if (!easy || curl_easy_setopt(easy.get(), CURLOPT_CURLU, target) != CURLE_OK)
+            return false;
+        exchange_.begin_request();
+        if (curl_multi_add_handle(multi_.get(), easy.get()) != CURLM_OK)
+            return false;
+        run();
+        // Removed before the handle goes: a finished transfer leaves its
+        // connection in the pool, an abandoned one closes it.
+        curl_multi_remove_handle(multi_.get(), easy.get());
+        return !exchange_.cancelled && exchange_.head_complete;
+    }
+
+    // Drives the transfer until it ends, is cancelled, or has waited for
+    // data longer than the timeout.
+    void run()
+    {
+        for (;;) {
+            int running = 0;
+            if (curl_multi_perform(multi_.get(), &running) != CURLM_OK || running == 0)
+                return;
+            if (exchange_.cancel_requested() ||
+                (exchange_.head_complete && exchange_.body_done_with()))
+                return;
+            auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(cancel_slice);
+            if (exchange_.connected) {
+                const auto idle = Clock::now() - exchange_.last_activity;
+                if (idle >= timeout_)
+                    return;
+                wait =
+                    std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(timeout_ - idle));
+            }
+            if (curl_multi_poll(multi_.get(), nullptr, 0, static_cast<int>(wait.count()),
+                                nullptr) != CURLM_OK)
+                return;
+        }
+    }
+
+    const std::chrono::milliseconds timeout_;
+    Exchange exchange_;
+    const MultiHandle multi_;
+    const EasyHandle template_;
+    bool ready_ = false;
+};
 
 } // namespace
 
-CheckResult check_sites(const QStringList &urls, qint64 timeout_seconds,
+CheckResult check_sites(const QStringList &urls, std::chrono::milliseconds timeout,
                         const std::atomic<bool> *cancel)
 {
     CheckResult result;
     int done = 0;
     try {
-        if (timeout_seconds <= 0)
+        if (timeout.count() <= 0)
             return {{}, urls};
-        // Connections stay open from one URL to the next of this sweep only.
-        const EasyHandle easy(curl_easy_init());
-        Exchange exchange;
-        exchange.cancel = cancel;
-        if (!easy || !configure(easy.get(), exchange, timeout_seconds))
+        timeout = std::min(timeout, std::chrono::milliseconds(max_timeout_ms));
+        Sweep sweep(timeout, cancel);
+        if (!sweep.ready())
             return {{}, urls};
         for (; done < urls.size(); ++done) {
             const QString &url = urls.at(done);
-            const bool available =
-                !exchange.cancel_requested() && check_one(easy.get(), exchange, url);
-            // The URL handle of that check is gone; the easy handle must not keep it.
-            curl_easy_setopt(easy.get(), CURLOPT_CURLU, static_cast<CURLU *>(nullptr));
+            const bool available = !sweep.cancel_requested() && sweep.check(url);
             (available ? result.available : result.unavailable).append(url);
         }
         return result;
@@ -301,6 +400,15 @@ CheckResult check_sites(const QStringList &urls, qint64 timeout_seconds,
         result.unavailable.append(urls.mid(done));
         return result;
     }
+}
+
+CheckResult check_sites(const QStringList &urls, qint64 timeout_seconds,
+                        const std::atomic<bool> *cancel)
+{
+    if (timeout_seconds <= 0)
+        return {{}, urls};
+    const qint64 seconds = std::min(timeout_seconds, max_timeout_ms / 1000);
+    return check_sites(urls, std::chrono::milliseconds(seconds * 1000), cancel);
 }
 
 } // namespace korvane

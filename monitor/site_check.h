@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <chrono>
 
 namespace korvane {
 
@@ -20,6 +21,9 @@ struct CheckResult {
 // When `cancel` is given and becomes true, the request under way is abandoned
 // and the remaining URLs are reported unavailable without a request.
 CheckResult check_sites(const QStringList &urls, qint64 timeout_seconds,
+                        const std::atomic<bool> *cancel = nullptr);
+// The same with a timeout finer than a second.
+CheckResult check_sites(const QStringList &urls, std::chrono::milliseconds timeout,
                         const std::atomic<bool> *cancel = nullptr);
 
 // The User-Agent sent with every request.

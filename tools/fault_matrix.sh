@@ -3,7 +3,7 @@
 # lost bytes, time, memory. The load figures are larger than in CI.
 #
 #   tools/fault_matrix.sh [--build DIR] [--load SITES:RESULTS]... [--restarts N]
-#                         [--only http|store|settings|load] [--doc]
+#                         [--only http|store|settings|load|close|truth] [--truth MINUTES] [--doc]
 #
 #   --build DIR   build folder (default: build); configured and built as needed
 #   --load S:R    one load run with S sites and R results (repeatable;
@@ -11,6 +11,9 @@
 #   --restarts N  worker restarts of the load group (default 1000, about
 #                 2 minutes: 0.1 s a restart)
 #   --only GROUP  run one group only (repeatable)
+#   --truth M     the truth test on fresh random seeds for M minutes (alone,
+#                 unless groups are named with --only); without it the truth
+#                 group runs the suite's fixed seeds
 #   --doc         also write the table to docs/fault-matrix.md
 #
 # The default run takes about 7 to 10 minutes (HTTP 20 s, store 20 s,
@@ -28,19 +31,24 @@ loads=()
 restarts=1000
 groups=()
 write_doc=0
+truth_minutes=
 while [ $# -gt 0 ]; do
     case "$1" in
     --build) build=$(realpath -m "$2"); shift 2 ;;
     --load) loads+=("$2"); shift 2 ;;
     --restarts) restarts="$2"; shift 2 ;;
     --only) groups+=("$2"); shift 2 ;;
+    --truth) truth_minutes="$2"; shift 2 ;;
     --doc) write_doc=1; shift ;;
-    -h|--help) sed -n '2,23p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,26p' "$0"; exit 0 ;;
     *) echo "fault_matrix.sh: unknown option $1" >&2; exit 2 ;;
     esac
 done
 [ ${#loads[@]} -gt 0 ] || loads=(1000:10000)
-[ ${#groups[@]} -gt 0 ] || groups=(http store settings load)
+if [ -n "$truth_minutes" ] && [ ${#groups[@]} -eq 0 ]; then
+    groups=(truth)
+fi
+[ ${#groups[@]} -gt 0 ] || groups=(http store settings load close truth)
 
 wanted() {
     local g
@@ -52,7 +60,7 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
     cmake -S "$root" -B "$build" -DKORVANE_BUILD_BENCHMARKS=OFF >/dev/null
 fi
 cmake --build "$build" -j "$(nproc)" --target test_fault_http test_fault_store \
-    test_fault_settings test_fault_load >/dev/null
+    test_fault_settings test_fault_load test_fault_close test_fault_truth >/dev/null
 
 faults="$build/tests/faults"
 report=$(mktemp)
@@ -101,6 +109,16 @@ if wanted load; then
     done
     KORVANE_FAULT_LOAD_SITES=1000 KORVANE_FAULT_RESTARTS=$restarts \
         run "restarts" "$faults/test_fault_load" restarts_leave_no_thread_behind
+fi
+
+wanted close && run close "$faults/test_fault_close"
+if wanted truth; then
+    if [ -n "$truth_minutes" ]; then
+        KORVANE_TRUTH_SECONDS=$((truth_minutes * 60)) \
+            run "truth, $truth_minutes min" "$faults/test_fault_truth" long_run
+    else
+        run truth "$faults/test_fault_truth"
+    fi
 fi
 
 table() {

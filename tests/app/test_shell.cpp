@@ -168,7 +168,7 @@ private slots:
         QCOMPARE(server->requests().size(), 1);
     }
 
-    void close_waits_for_the_sweep_while_responding()
+    void close_abandons_the_sweep_while_responding()
     {
         const QString hang = server->url(QStringLiteral("/hang"));
         seed_store({{hang, true}}, quick_settings(1));
@@ -184,7 +184,8 @@ private slots:
         QVERIFY(window->isVisible());
         window->restart_monitoring(); // nothing starts once closing has begun
         QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 5000);
-        QVERIFY(clock.elapsed() >= 300);
+        // The request is given up, not waited out (its timeout is 1 s).
+        QVERIFY2(clock.elapsed() < 800, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(!window->monitor_thread);
         QVERIFY(!window->db);
         QVERIFY2(probe.longest_ms() < 300, qPrintable(QString::number(probe.longest_ms())));

@@ -1,5 +1,7 @@
 #include "tests/faults/fault_server.h"
 
+#include "tests/faults/server_socket.h"
+
 #include <QByteArray>
 
 #include <arpa/inet.h>
@@ -44,36 +46,12 @@ struct FaultServer::State {
     // False once the server shuts down or the peer is gone.
     bool wait_for(int fd, short events, int timeout_ms = -1)
     {
-        pollfd fds[2] = {{fd, events, 0}, {wake[0], POLLIN, 0}};
-        for (;;) {
-            const int n = ::poll(fds, 2, timeout_ms);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0 || fds[1].revents != 0)
-                return false;
-            if (n == 0)
-                return true; // the pause has passed
-            if (fds[0].revents & (POLLERR | POLLNVAL))
-                return false;
-            return true;
-        }
+        return wait_on(fd, events, wake[0], timeout_ms) != Wait::gone;
     }
 
     bool write_all(int fd, const char *data, std::size_t size)
     {
-        std::size_t sent = 0;
-        while (sent < size) {
-            if (!wait_for(fd, POLLOUT))
-                return false;
-            const ssize_t n = ::send(fd, data + sent, size - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
-            if (n < 0) {
-                if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
-                    continue;
-                return false;
-            }
-            sent += static_cast<std::size_t>(n);
-        }
-        return true;
+        return send_all(fd, data, size, wake[0]);
     }
 
     bool write_all(int fd, const std::string &text)
@@ -231,19 +209,8 @@ struct FaultServer::State {
     bool bind_listener()
     {
         if (family == Family::ipv4) {
-            listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            if (listener < 0)
-                return false;
-            const int on = 1;
-            ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-            sockaddr_in address{};
-            address.sin_family = AF_INET;
-            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            socklen_t length = sizeof address;
-            if (::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
-                ::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length) != 0)
-                return false;
-            port = ntohs(address.sin_port);
+            listener = listen_loopback(port, 64);
+            return listener >= 0;
         } else {
             listener = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
             if (listener < 0)
@@ -281,16 +248,7 @@ FaultServer::FaultServer(Family family)
 
 FaultServer::~FaultServer()
 {
-    const char byte = 1;
-    while (::write(state_->wake[1], &byte, 1) < 0 && errno == EINTR) {
-    }
-    if (state_->acceptor.joinable())
-        state_->acceptor.join();
-    {
-        const std::lock_guard<std::mutex> lock(state_->mutex);
-        for (const int fd : state_->open_fds)
-            ::shutdown(fd, SHUT_RDWR);
-    }
+    stop_serving(state_->wake, state_->acceptor, state_->mutex, state_->open_fds);
     for (std::thread &worker : state_->workers)
         worker.join();
     if (state_->listener >= 0)

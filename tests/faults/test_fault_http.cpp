@@ -180,7 +180,7 @@ private slots:
         QTest::newRow("IPv6 loopback") << fault6->url("/200") << true << quick << -1;
         QTest::newRow("URL of 100 kB")
             << fault->url("/200?q=" + QString(100 * 1024, 'a')) << true << quick << 1;
-        QTest::newRow("URL with spaces") << at("/200 with spaces") << false << quick << 0;
+        QTest::newRow("URL with spaces") << at("/200?q=with spaces") << true << quick << 1;
         QTest::newRow("space in the host")
             << QStringLiteral("http://bad host.localhost:%1/200").arg(fault->port()) << false
             << quick << 0;

@@ -131,6 +131,28 @@ private slots:
         QCOMPARE(recorder.results.size(), 1);
     }
 
+    // On close: the request under way is given up, the rest of the sweep
+    // skipped, and nothing is reported.
+    void abandon_during_a_sweep_ends_it_at_once()
+    {
+        TestHttpServer server;
+        const QStringList sites{server.url("/hang"), server.url("/200")};
+        KorvaneThread worker(sites, 15, 10);
+        Recorder recorder(worker);
+        worker.start();
+        QTRY_COMPARE_WITH_TIMEOUT(server.requests(), QStringList{"/hang"}, 3000);
+
+        QElapsedTimer clock;
+        clock.start();
+        worker.abandon();
+        QVERIFY(worker.wait(5000));
+        const qint64 stopping = clock.elapsed();
+        QVERIFY2(stopping < 1000, qPrintable(QString::number(stopping)));
+        QTest::qWait(200);
+        QCOMPARE(server.requests(), QStringList{"/hang"});
+        QCOMPARE(recorder.results.size(), 0);
+    }
+
     // Resuming does not sweep at once: the wait in progress runs out first.
     void resumed_worker_waits_out_its_interval()
     {
