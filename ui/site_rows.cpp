@@ -20,6 +20,7 @@
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QTextDocument>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -121,6 +122,10 @@ SiteRows::SiteRows(KorvaneGUI &gui, QListWidget *list)
     , list_(list)
 {
     list_->setItemDelegate(new RowDelegate(*this, list_));
+    list_->setUniformItemSizes(true);
+    near_timer_.setSingleShot(true);
+    near_timer_.setInterval(0);
+    connect(&near_timer_, &QTimer::timeout, this, &SiteRows::realise_near);
     // Rows scrolled or resized into view get their widgets and looks.
     connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, &SiteRows::follow_view);
     list_->viewport()->installEventFilter(this);
@@ -130,12 +135,33 @@ SiteRows::SiteRows(KorvaneGUI &gui, QListWidget *list)
         if (!now || !list_->viewport()->isAncestorOf(now))
             return;
         const int row = row_of(now);
-        if (row >= 0)
-            list_->scrollToItem(list_->item(row));
+        if (row < 0)
+            return;
+        // Tab and Shift+Tab go on to the rows either side.
+        if (row > 0)
+            realise(row - 1);
+        if (row + 1 < count())
+            realise(row + 1);
+        list_->scrollToItem(list_->item(row));
     });
 }
 
 SiteRows::~SiteRows() = default;
+
+void SiteRows::realise_near()
+{
+    if (following_ || list_->count() != count() || count() == 0)
+        return;
+    following_ = true;
+    const std::pair<int, int> in_view = rows_in_view();
+    const int page = std::max(1, in_view.second - in_view.first + 1);
+    for (int row = std::max(0, in_view.first - page);
+         row <= std::min(count() - 1, in_view.second + page); ++row)
+        realise(row);
+    realise(0);
+    realise(count() - 1);
+    following_ = false;
+}
 
 bool SiteRows::eventFilter(QObject *watched, QEvent *event)
 {
@@ -144,10 +170,9 @@ bool SiteRows::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
-QSize SiteRows::item_size(int row) const
+QSize SiteRows::item_size(int) const
 {
-    const int width = row >= 0 && row < count() ? rows_[std::size_t(row)].width : 0;
-    return {width, row_height_};
+    return {widest_, row_height_};
 }
 
 int SiteRows::row_of(const QWidget *widget) const
@@ -244,6 +269,7 @@ void SiteRows::rebuild()
     // The list hides the old rows' widgets and deletes them soon after.
     rows_.clear();
     list_->clear();
+    widest_ = 0;
 
     const QSet<QString> available(gui_.available_sites.cbegin(), gui_.available_sites.cend());
     const QSet<QString> unavailable(gui_.unavailable_sites.cbegin(), gui_.unavailable_sites.cend());
@@ -415,13 +441,15 @@ void SiteRows::realise(int index)
     QWidget::setTabOrder(checkbox, label);
     QWidget::setTabOrder(label, remove_button);
 
-    // A row wider than the others (a wide font, a long shown URL) widens
-    // its item, as the list's scroll range follows.
+    // The list gives every row the width of the widest (a wide font, a long
+    // shown URL), as it would rows that each asked for their own.
     const int width = widget->sizeHint().width();
-    if (width != row.width) {
-        row.width = width;
-        if (row_height_ > 0)
-            emit list_->itemDelegate()->sizeHintChanged(list_->model()->index(index, 0));
+    if (width > widest_) {
+        widest_ = width;
+        // The list keeps the one item size it measured.
+        list_->setUniformItemSizes(false);
+        list_->setUniformItemSizes(true);
+        emit list_->itemDelegate()->sizeHintChanged(list_->model()->index(index, 0));
     }
 }
 
@@ -489,31 +517,19 @@ void SiteRows::flash(bool red)
 
 std::pair<int, int> SiteRows::rows_in_view() const
 {
+    // Every row has the one height, one under the other from the top of
+    // the viewport: the rows in view follow from the scroll position alone,
+    // with no layout of the items.
     const int rows = count();
-    if (rows == 0 || list_->count() != rows)
+    if (rows == 0 || list_->count() != rows || row_height_ <= 0)
         return {0, -1};
-    // A list not yet shown has no viewport of its size: its own height
-    // stands in.
-    QRect view = list_->viewport()->rect();
-    if (!list_->isVisible())
-        view.setHeight(std::max(view.height(), list_->height()));
-    const QAbstractItemModel *model = list_->model();
-    auto place = [&](int row) { return list_->visualRect(model->index(row, 0)); };
-    // The rows run from top to bottom: the first one reaching into the view.
-    int first = 0;
-    int after = rows;
-    while (first < after) {
-        const int middle = first + (after - first) / 2;
-        if (place(middle).bottom() < view.top())
-            first = middle + 1;
-        else
-            after = middle;
-    }
-    int last = first - 1;
-    while (last + 1 < rows && place(last + 1).top() <= view.bottom())
-        ++last;
-    if (last < first)
-        last = std::min(first, rows - 1);
+    const int scrolled = list_->verticalScrollBar()->value();
+    const int top = list_->verticalScrollMode() == QAbstractItemView::ScrollPerItem
+                        ? scrolled * row_height_
+                        : scrolled;
+    const int height = std::max(1, list_->viewport()->height());
+    const int first = std::clamp(top / row_height_, 0, rows - 1);
+    const int last = std::clamp((top + height - 1) / row_height_, first, rows - 1);
     return {first, last};
 }
 
@@ -534,12 +550,11 @@ void SiteRows::follow(bool trim)
     if (rows > 0) {
         const std::pair<int, int> in_view = rows_in_view();
         const int page = std::max(1, in_view.second - in_view.first + 1);
-        const int near_from = std::max(0, in_view.first - page);
-        const int near_to = std::min(rows - 1, in_view.second + page);
-        for (int row = near_from; row <= near_to; ++row)
+        // The rows in view now; the rows a page either way, and the first
+        // and the last, once the frame is out.
+        for (int row = in_view.first; row <= in_view.second; ++row)
             realise(row);
-        realise(0);
-        realise(rows - 1);
+        near_timer_.start();
 
         // As the view moves, widgets well away from it go, but never the one
         // with the focus.

@@ -5,6 +5,7 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QVector>
 
 #include <utility>
@@ -33,9 +34,6 @@ struct SiteRow {
     Flash flash = Flash::None;
     // Failed in the last result: it flashes at the ticks that find it enabled.
     bool failing = false;
-    // The row's width as its widget asked for it; 0 until it had one.
-    int width = 0;
-
     QPointer<QWidget> widget;
     QPointer<QCheckBox> checkbox;
     QPointer<QLabel> dot_label;
@@ -77,8 +75,8 @@ public:
     QWidget *widget(int row);
     // The rows the flasher alternates at the next tick.
     QVector<int> flashing_rows() const;
-    // The size the list gives a row's item: the row widgets' one height, and
-    // the width a row's widget asked for once it had one.
+    // The size the list gives every row's item: the row widgets' one height,
+    // and the width the widest of them asked for.
     QSize item_size(int row) const;
     // The row whose widget holds `widget`, or -1.
     int row_of(const QWidget *widget) const;
@@ -93,6 +91,7 @@ private:
     };
 
     void follow(bool trim);
+    void realise_near();
     void rebuild();
     void refresh();
     void change_one(int row, bool added);
@@ -111,6 +110,9 @@ private:
     QListWidget *list_;
     std::vector<SiteRow> rows_;
     int row_height_ = 0;
+    int widest_ = 0;
+    // Makes the rows a page either way of the view, after the frame.
+    QTimer near_timer_;
     bool following_ = false;
 };
 
