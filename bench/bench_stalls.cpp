@@ -341,7 +341,8 @@ Outcome import_through_dialog(KorvaneGUI &gui, const QString &file, int count, i
             work_ms = bench::ms_since(answered);
         },
         [&] {
-            return gui.websites.size() == count && server.hang_requests() >= requests &&
+            return gui.websites.size() == count &&
+                   server.hang_requests() >= std::uint64_t(requests) &&
                    !QApplication::activeModalWidget();
         },
         60000, 300, gaps);

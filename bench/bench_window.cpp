@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace bench = korvane::bench;
 
@@ -293,6 +294,10 @@ struct Goals {
 
 Goals goals_for(int count)
 {
+    if (count == 100000)
+        return {bench::Goal::ratio_at_most(10, "<= 10x 10,000 sites"),
+                bench::Goal::ratio_at_most(10, "<= 10x 10,000 sites"),
+                bench::Goal::ratio_at_most(10, "<= 10x 10,000 sites")};
     if (count == 10000)
         return {bench::Goal::ratio_at_most(12, "<= 12x 1,000 sites"),
                 bench::Goal::ratio_at_most(12, "<= 12x 1,000 sites"),
@@ -362,10 +367,19 @@ int measure_resident(int count)
     return 0;
 }
 
-void print_rows(const bench::SummaryReporter &reporter, const QString &census, const Resident &six,
-                const Resident &ten_thousand)
+// The figure a count's row stands beside when it has no bare window: ours
+// with fewer sites.
+int compared_with(const std::string &name, int count)
 {
-    for (const int count : {6, 100, 1000, 10000}) {
+    if (count == 100000)
+        return 10000;
+    return name == "window/startup" ? 6 : 1000;
+}
+
+void print_rows(const bench::SummaryReporter &reporter, const QString &census,
+                const std::vector<int> &counts, const Resident &few, const Resident &many)
+{
+    for (const int count : counts) {
         const Goals goals = goals_for(count);
         const auto row = [&](const std::string &name, const std::string &measure,
                              const bench::Goal &goal, const std::string &base_what,
@@ -381,15 +395,15 @@ void print_rows(const bench::SummaryReporter &reporter, const QString &census, c
             out.goal = goal;
             out.note = call_what + " " + bench::format_ms(result["call_ms"]) + ", " + rest_what +
                        " " + bench::format_ms(result["ours_ms"] - result["call_ms"]);
-            if (count == 10000) {
+            if (count >= 10000) {
                 // Beside our own figure with fewer sites: 1,000 for the
-                // growth, 6 for the start-up.
-                const int against = name == "window/startup" ? 6 : 1000;
+                // growth, 6 for the start-up; 10,000 for 100,000.
+                const int against = compared_with(name, count);
                 const auto base = reporter.result(name + "/" + std::to_string(against));
                 out.baseline =
                     bench::format_ms(base["ours_ms"]) + " " + sites_text(against) + " sites";
                 out.ratio = base.found && base["ours_ms"] > 0 ? out.value / base["ours_ms"] : -1;
-                if (name == "window/startup") {
+                if (name == "window/startup" && count == 10000) {
                     const auto thousand = reporter.result(name + "/1000");
                     if (thousand.found && thousand["ours_ms"] > 0)
                         out.note += "; " + bench::format_ratio(out.value / thousand["ours_ms"]) +
@@ -429,14 +443,17 @@ void print_rows(const bench::SummaryReporter &reporter, const QString &census, c
         bench::print_row(out);
     }
 
+    const bool huge = counts.back() == 100000;
     bench::Row memory;
-    memory.measure = "Window, 10,000 sites: memory (VmRSS) once started";
-    memory.error = six.error.empty() ? ten_thousand.error : six.error;
-    memory.value = double(ten_thousand.kib);
-    memory.ours = bench::format_kib(double(ten_thousand.kib));
-    memory.baseline = bench::format_kib(double(six.kib)) + " 6 sites";
-    memory.ratio = six.kib > 0 ? double(ten_thousand.kib) / double(six.kib) : -1;
-    memory.goal = bench::Goal::ratio_at_most(2, "<= 2x 6 sites");
+    memory.measure = huge ? "Window, 100,000 sites: memory (VmRSS) once started"
+                          : "Window, 10,000 sites: memory (VmRSS) once started";
+    memory.error = few.error.empty() ? many.error : few.error;
+    memory.value = double(many.kib);
+    memory.ours = bench::format_kib(double(many.kib));
+    memory.baseline = bench::format_kib(double(few.kib)) + (huge ? " 10,000 sites" : " 6 sites");
+    memory.ratio = few.kib > 0 ? double(many.kib) / double(few.kib) : -1;
+    memory.goal = huge ? bench::Goal::ratio_at_most(10, "<= 10x 10,000 sites")
+                       : bench::Goal::ratio_at_most(2, "<= 2x 6 sites");
     memory.note = "each in a process of its own, first result handled";
     bench::print_row(memory);
 }
@@ -447,9 +464,19 @@ int main(int argc, char **argv)
 {
     bench::prepare_process();
     int resident_sites = 0;
+    // --huge: 10,000 and 100,000 sites only, run by hand (tools/bench.sh --huge).
+    bool huge = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--resident=", 11) == 0)
             resident_sites = std::atoi(argv[i] + 11);
+        if (std::strcmp(argv[i], "--huge") == 0) {
+            huge = true;
+            // Not a flag Google Benchmark knows.
+            for (int j = i; j + 1 < argc; ++j)
+                argv[j] = argv[j + 1];
+            --argc;
+            --i;
+        }
     }
     if (!resident_sites)
         benchmark::Initialize(&argc, argv);
@@ -470,13 +497,19 @@ int main(int argc, char **argv)
         if (resident_sites) {
             code = measure_resident(resident_sites);
         } else {
-            const struct {
+            struct Plan {
                 int count;
                 int result_iterations;
                 int tick_iterations;
                 int startup_iterations;
-            } plans[] = {{6, 30, 50, 10}, {100, 15, 30, 6}, {1000, 3, 10, 4}, {10000, 3, 10, 4}};
-            for (const auto &plan : plans) {
+            };
+            const std::vector<Plan> plans =
+                huge ? std::vector<Plan>{{10000, 3, 10, 3}, {100000, 3, 5, 2}}
+                     : std::vector<Plan>{
+                           {6, 30, 50, 10}, {100, 15, 30, 6}, {1000, 3, 10, 4}, {10000, 3, 10, 4}};
+            std::vector<int> counts;
+            for (const Plan &plan : plans) {
+                counts.push_back(plan.count);
                 const int count = plan.count;
                 const bool with_bare = count <= 1000;
                 const std::string suffix = "/" + std::to_string(count);
@@ -504,6 +537,8 @@ int main(int argc, char **argv)
                     ->Unit(benchmark::kMillisecond);
             }
             for (const bool long_url : {false, true}) {
+                if (huge)
+                    break;
                 benchmark::RegisterBenchmark(
                     long_url ? "window/tick_long_url" : "window/tick_short_url",
                     [long_url, base](benchmark::State &state) {
@@ -517,9 +552,9 @@ int main(int argc, char **argv)
             const QString census = census_check(base);
             bench::SummaryReporter reporter;
             benchmark::RunSpecifiedBenchmarks(&reporter);
-            const Resident six = resident_in_child(6);
-            const Resident ten_thousand = resident_in_child(10000);
-            print_rows(reporter, census, six, ten_thousand);
+            const Resident few = resident_in_child(huge ? 10000 : 6);
+            const Resident many = resident_in_child(huge ? 100000 : 10000);
+            print_rows(reporter, census, counts, few, many);
             benchmark::Shutdown();
         }
     }

@@ -233,7 +233,7 @@ void SiteRows::show_list()
                 ++row;
             bool kept = true;
             for (int i = row; kept && i < websites.size(); ++i)
-                kept = rows_[std::size_t(i + 1)].url == websites.at(i);
+                kept = rows_[std::size_t(i) + 1].url == websites.at(i);
             if (kept) {
                 change_one(row, false);
                 return;
