@@ -150,6 +150,7 @@ SiteRows::~SiteRows() = default;
 
 void SiteRows::realise_near()
 {
+    near_pending_ = false;
     if (following_ || list_->count() != count() || count() == 0)
         return;
     following_ = true;
@@ -165,8 +166,12 @@ void SiteRows::realise_near()
 
 bool SiteRows::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::Resize && watched == list_->viewport())
-        follow_view();
+    if (watched == list_->viewport()) {
+        if (event->type() == QEvent::Resize)
+            follow_view();
+        else if (event->type() == QEvent::Paint && near_pending_)
+            near_timer_.start();
+    }
     return QObject::eventFilter(watched, event);
 }
 
@@ -551,10 +556,12 @@ void SiteRows::follow(bool trim)
         const std::pair<int, int> in_view = rows_in_view();
         const int page = std::max(1, in_view.second - in_view.first + 1);
         // The rows in view now; the rows a page either way, and the first
-        // and the last, once the frame is out.
+        // and the last, once the frame is out (on a list not shown, at once).
         for (int row = in_view.first; row <= in_view.second; ++row)
             realise(row);
-        near_timer_.start();
+        near_pending_ = true;
+        if (!list_->isVisible())
+            near_timer_.start();
 
         // As the view moves, widgets well away from it go, but never the one
         // with the focus.

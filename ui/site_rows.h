@@ -113,6 +113,7 @@ private:
     int widest_ = 0;
     // Makes the rows a page either way of the view, after the frame.
     QTimer near_timer_;
+    bool near_pending_ = false;
     bool following_ = false;
 };
 
