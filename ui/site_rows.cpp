@@ -134,7 +134,7 @@ SiteRows::SiteRows(KorvaneGUI &gui, QListWidget *list)
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
         if (!now || !list_->viewport()->isAncestorOf(now))
             return;
-        const int row = row_of(now);
+        const int row = list_->count() == count() ? row_of(now) : -1;
         if (row < 0)
             return;
         // Tab and Shift+Tab go on to the rows either side.
@@ -212,6 +212,8 @@ QWidget *SiteRows::widget(int row)
 
 void SiteRows::show_list()
 {
+    if (row_height_ == 0)
+        measure_row_height();
     const QStringList &websites = gui_.websites;
     bool same = int(rows_.size()) == websites.size() && list_->count() == websites.size();
     for (int row = 0; same && row < websites.size(); ++row)
@@ -275,6 +277,9 @@ void SiteRows::rebuild()
     rows_.clear();
     list_->clear();
     widest_ = 0;
+    // The list keeps the one item size it measured.
+    list_->setUniformItemSizes(false);
+    list_->setUniformItemSizes(true);
 
     const QSet<QString> available(gui_.available_sites.cbegin(), gui_.available_sites.cend());
     const QSet<QString> unavailable(gui_.unavailable_sites.cbegin(), gui_.unavailable_sites.cend());
@@ -549,8 +554,6 @@ void SiteRows::follow(bool trim)
     if (following_ || list_->count() != count())
         return;
     following_ = true;
-    if (row_height_ == 0)
-        measure_row_height();
     const int rows = count();
     if (rows > 0) {
         const std::pair<int, int> in_view = rows_in_view();
