@@ -395,7 +395,11 @@ void print_rows(const bench::SummaryReporter &reporter, const QString &census,
             out.goal = goal;
             out.note = call_what + " " + bench::format_ms(result["call_ms"]) + ", " + rest_what +
                        " " + bench::format_ms(result["ours_ms"] - result["call_ms"]);
-            if (count >= 10000) {
+            if (count == counts.front() && count == 10000) {
+                // --huge: the 10,000-site figures are the baseline here.
+                out.goal = bench::Goal::info();
+                out.baseline = "-";
+            } else if (count >= 10000) {
                 // Beside our own figure with fewer sites: 1,000 for the
                 // growth, 6 for the start-up; 10,000 for 100,000.
                 const int against = compared_with(name, count);

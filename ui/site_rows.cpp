@@ -16,7 +16,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QSet>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QTextDocument>
@@ -281,18 +280,16 @@ void SiteRows::rebuild()
     list_->setUniformItemSizes(false);
     list_->setUniformItemSizes(true);
 
-    const QSet<QString> available(gui_.available_sites.cbegin(), gui_.available_sites.cend());
-    const QSet<QString> unavailable(gui_.unavailable_sites.cbegin(), gui_.unavailable_sites.cend());
     rows_.reserve(std::size_t(gui_.websites.size()));
+    index_.clear();
+    index_.reserve(gui_.websites.size());
     for (const QString &url : qAsConst(gui_.websites)) {
+        index_.insert(url, int(rows_.size()));
         SiteRow record;
         record.url = url;
-        const bool enabled = gui_.website_enabled.value(url, true);
-        const bool up = available.contains(url);
-        record.dot = !enabled ? Dot::Yellow : up ? Dot::Green : Dot::Red;
-        record.failing = !up && unavailable.contains(url);
         rows_.push_back(std::move(record));
     }
+    take_result();
     // Items in one insertion: the list lays them out once.
     list_->addItems(gui_.websites);
     list_->doItemsLayout();
@@ -303,19 +300,40 @@ void SiteRows::rebuild()
     restore(had);
 }
 
+// Gives every row the dot and the failure the last result and its flag make,
+// and no flasher colour. The result's URLs are looked up in the rows' index:
+// one look-up per URL of the result, none per row.
+void SiteRows::take_result()
+{
+    enum : char { unknown, up, down };
+    std::vector<char> state(rows_.size(), unknown);
+    for (const QString &url : qAsConst(gui_.available_sites)) {
+        const auto at = index_.constFind(url);
+        if (at != index_.cend())
+            state[std::size_t(*at)] = up;
+    }
+    for (const QString &url : qAsConst(gui_.unavailable_sites)) {
+        const auto at = index_.constFind(url);
+        if (at != index_.cend() && state[std::size_t(*at)] != up)
+            state[std::size_t(*at)] = down;
+    }
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        SiteRow &row = rows_[i];
+        const bool enabled = gui_.website_enabled.value(row.url, true);
+        row.dot = !enabled ? Dot::Yellow : state[i] == up ? Dot::Green : Dot::Red;
+        row.flash = Flash::None;
+        row.failing = state[i] == down;
+    }
+}
+
 // Brings kept rows to what freshly built ones would show: the checkbox shows
 // the flag, the dot the last result, the label has no flasher colour, nothing
 // is selected.
 void SiteRows::refresh()
 {
-    const QSet<QString> available(gui_.available_sites.cbegin(), gui_.available_sites.cend());
-    const QSet<QString> unavailable(gui_.unavailable_sites.cbegin(), gui_.unavailable_sites.cend());
+    take_result();
     for (SiteRow &row : rows_) {
         const bool enabled = gui_.website_enabled.value(row.url, true);
-        const bool up = available.contains(row.url);
-        row.dot = !enabled ? Dot::Yellow : up ? Dot::Green : Dot::Red;
-        row.flash = Flash::None;
-        row.failing = !up && unavailable.contains(row.url);
         if (row.checkbox && row.checkbox->isChecked() != enabled) {
             // Shown only, as a new checkbox would be: nothing is switched.
             const QSignalBlocker quiet(row.checkbox.data());
@@ -333,6 +351,7 @@ void SiteRows::change_one(int row, bool added)
     const Focus had = focus();
     if (added) {
         rows_.push_back(make_record(gui_.websites.at(row)));
+        index_.insert(rows_.back().url, row);
         list_->addItem(gui_.websites.at(row));
     } else {
         // The list holds the focus while the row goes, so that it does not
@@ -340,7 +359,12 @@ void SiteRows::change_one(int row, bool added)
         // deletes it soon after (it may be the one whose button was clicked).
         if (had.row >= 0)
             list_->setFocus(Qt::OtherFocusReason);
+        index_.remove(rows_[std::size_t(row)].url);
         rows_.erase(rows_.begin() + row);
+        for (auto at = index_.begin(); at != index_.end(); ++at) {
+            if (*at > row)
+                --*at;
+        }
         delete list_->takeItem(row);
     }
     refresh();

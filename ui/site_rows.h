@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QSize>
@@ -78,6 +79,8 @@ public:
     // The size the list gives every row's item: the row widgets' one height,
     // and the width the widest of them asked for.
     QSize item_size(int row) const;
+    // Whether the rows show `url`.
+    bool lists(const QString &url) const { return index_.contains(url); }
     // The row whose widget holds `widget`, or -1.
     int row_of(const QWidget *widget) const;
 
@@ -94,6 +97,7 @@ private:
     void realise_near();
     void rebuild();
     void refresh();
+    void take_result();
     void change_one(int row, bool added);
     SiteRow make_record(const QString &url) const;
     QWidget *make_widget(SiteRow &row, QListWidgetItem *item);
@@ -109,6 +113,8 @@ private:
     KorvaneGUI &gui_;
     QListWidget *list_;
     std::vector<SiteRow> rows_;
+    // Each row's URL to its place in rows_.
+    QHash<QString, int> index_;
     int row_height_ = 0;
     int widest_ = 0;
     // Makes the rows a page either way of the view, after the frame.

@@ -6,7 +6,6 @@
 #include "ui/tone.h"
 
 #include <QLabel>
-#include <QSet>
 #include <QTimer>
 
 void KorvaneGUI::update_status(const QStringList &available, const QStringList &unavailable)
@@ -15,11 +14,10 @@ void KorvaneGUI::update_status(const QStringList &available, const QStringList &
     unavailable_sites = unavailable;
 
     // Only sites still listed and enabled count: a sweep begun before an
-    // edit reports what the list held then.
-    const QSet<QString> listed(websites.cbegin(), websites.cend());
+    // edit reports what the list held then. The rows show the list.
     int failing = 0;
     for (const QString &url : unavailable) {
-        if (listed.contains(url) && website_enabled.value(url, true))
+        if (site_rows && site_rows->lists(url) && website_enabled.value(url, true))
             ++failing;
     }
 
