@@ -292,9 +292,12 @@ void SiteRows::rebuild()
     take_result();
     // Items in one insertion: the list lays them out once.
     list_->addItems(gui_.websites);
-    list_->doItemsLayout();
-    list_->verticalScrollBar()->setValue(scrolled_down);
-    list_->horizontalScrollBar()->setValue(scrolled_right);
+    if (scrolled_down > 0 || scrolled_right > 0) {
+        // The scroll range follows the new rows once they are laid out.
+        list_->doItemsLayout();
+        list_->verticalScrollBar()->setValue(scrolled_down);
+        list_->horizontalScrollBar()->setValue(scrolled_right);
+    }
     follow(false);
     list_->setUpdatesEnabled(true);
     restore(had);
