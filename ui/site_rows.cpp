@@ -153,14 +153,31 @@ void SiteRows::realise_near()
     if (following_ || list_->count() != count() || count() == 0)
         return;
     following_ = true;
+    // A few rows a pass, so that the window answers between them: the first
+    // and the last row first (Tab and Shift+Tab reach the list by them), then
+    // outwards from the view a page either way.
     const std::pair<int, int> in_view = rows_in_view();
     const int page = std::max(1, in_view.second - in_view.first + 1);
-    for (int row = std::max(0, in_view.first - page);
-         row <= std::min(count() - 1, in_view.second + page); ++row)
+    std::vector<int> wanted{0, count() - 1};
+    for (int step = 1; step <= page; ++step) {
+        wanted.push_back(in_view.second + step);
+        wanted.push_back(in_view.first - step);
+    }
+    int made = 0;
+    bool more = false;
+    for (const int row : wanted) {
+        if (row < 0 || row >= count() || rows_[std::size_t(row)].widget)
+            continue;
+        if (made == 4) {
+            more = true;
+            break;
+        }
         realise(row);
-    realise(0);
-    realise(count() - 1);
+        ++made;
+    }
     following_ = false;
+    if (more)
+        near_timer_.start();
 }
 
 bool SiteRows::eventFilter(QObject *watched, QEvent *event)
