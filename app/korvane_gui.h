@@ -22,8 +22,9 @@ class KorvaneThread;
 class ManualCheckThread;
 
 namespace korvane {
+class SiteRows;
 class ToneGenerator;
-}
+} // namespace korvane
 
 // The one window and its controller. It owns every piece of the program's
 // state, the store connection, the workers and the timers; everything here
@@ -96,14 +97,8 @@ public:
     // Writes the four numeric settings into their inputs (after an import or
     // a reset has replaced them).
     void show_settings_in_inputs();
-    // Gives the rows in view the looks they are due (dot, flasher colour);
-    // rows out of view get theirs when they scroll into view.
-    void update_rows_in_view();
-    // Deletes rows thrown away by a rebuild, a hundred a pass.
-    void delete_retired_rows();
     // On the link labels (site labels, footer): one keyboard stop each, the
     // link taken on arrival so Enter opens it, and Tab and Shift+Tab leave.
-    // On the list's viewport and on rows waiting to be deleted as well.
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     // --- fields, in the order they are first set
@@ -163,26 +158,9 @@ public:
     korvane::ToneGenerator *tone = nullptr;
     // Set once the first show has fitted the window to its screen.
     bool fitted_to_screen = false;
-    // The row labels in list order, kept so the flasher need not search;
-    // guarded, so a row whose label has gone is skipped.
-    QVector<QPointer<QLabel>> site_labels;
-    QVector<QPointer<QLabel>> status_dots;
-    QVector<QPointer<QCheckBox>> row_checkboxes;
-    // Rows the list flasher alternates: enabled sites of the last result that
-    // failed. Recomputed with every update of the rows.
-    QVector<int> failing_rows;
-    // The list the rows show. A result, or one site added or removed, keeps
-    // the rows; any other change of the list builds them again.
-    QStringList row_websites;
-    // The look each row's dot and site label is due (the label's flasher
-    // style sheet, empty for none). Setting a style sheet is dear, so rows
-    // out of view are given theirs when they come into view.
-    QVector<QString> row_dot_looks;
-    QVector<QString> row_flash_looks;
-    // Rows thrown away by a rebuild, hidden and waiting to be deleted a few
-    // at a time: deleting a thousand at once stalls the window.
-    QVector<QPointer<QWidget>> retired_rows;
-    QTimer *row_deletion_timer = nullptr;
+    // The site list's rows: one record each, with the widgets of the rows
+    // in and near the view (built by init_ui, owned by the list).
+    korvane::SiteRows *site_rows = nullptr;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -8,6 +8,7 @@
 #include "bench/window_support.h"
 #include "monitor/korvane_thread.h"
 #include "storage/json_io.h"
+#include "ui/site_rows.h"
 #include "ui/tone.h"
 
 #include <QAbstractButton>
@@ -25,6 +26,7 @@
 #include <curl/curl.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace bench = korvane::bench;
@@ -321,67 +323,106 @@ void ten_second_tone(const QString &root, GapProbe &gaps)
                            : "no audio device here: the desktop beep stood in"));
 }
 
-// An import of 1,000 sites through the file dialog. Its sites hang, so the
-// new worker's first sweep cannot bring a result into the measurement.
-void import_thousand(const QString &root, GapProbe &gaps)
+std::string sites_text(int count)
+{
+    std::string text = std::to_string(count);
+    for (int at = int(text.size()) - 3; at > 0; at -= 3)
+        text.insert(std::size_t(at), ",");
+    return text;
+}
+
+// How long the handler itself took, by event and number of sites, for the
+// rows that compare the costs at 1,000 and 10,000 sites.
+using Costs = std::map<std::string, std::map<int, double>>;
+
+bool write_import_file(const QString &file, const bench::LoopbackServer &server,
+                       const std::string &prefix, int count)
+{
+    korvane::json_io::Snapshot snapshot;
+    for (int i = 0; i < count; ++i)
+        snapshot.websites.push_back({QString::fromStdString(server.url(
+                                         "127.0.0.1", "/" + prefix + std::to_string(i) + "/hang")),
+                                     true});
+    snapshot.settings = bench::quiet_settings(10);
+    QFile out(file);
+    const std::string text = korvane::json_io::export_text(snapshot);
+    return out.open(QIODevice::WriteOnly) &&
+           out.write(text.data(), qint64(text.size())) == qint64(text.size());
+}
+
+// Runs import_database with the dialog answered `file`; the time it took
+// after the answer in `work_ms`.
+Outcome import_through_dialog(KorvaneGUI &gui, const QString &file, int count, int requests,
+                              const bench::LoopbackServer &server, GapProbe &gaps, double &work_ms)
+{
+    bench::Clock::time_point answered;
+    DialogDriver driver(file, [&] {
+        gaps.mark();
+        answered = bench::Clock::now();
+    });
+    Outcome outcome = probe(
+        [&] {
+            gui.import_database();
+            work_ms = bench::ms_since(answered);
+        },
+        [&] {
+            return gui.websites.size() == count &&
+                   server.hang_requests() >= std::uint64_t(requests) &&
+                   !QApplication::activeModalWidget();
+        },
+        60000, 300, gaps);
+    if (outcome.ended &&
+        gui.status_label->text() != QLatin1String("Database imported successfully"))
+        outcome.error = "the import failed: " + gui.status_label->text().toStdString();
+    return outcome;
+}
+
+// An import of `count` sites through the file dialog, into a window of 6
+// sites or (`repeated`) into one whose sites an earlier import of as many
+// brought. The sites hang, so the new worker's first sweep cannot bring a
+// result into the measurement.
+void import_sites(const QString &root, GapProbe &gaps, int count, bool repeated, Costs &costs)
 {
     const QTemporaryDir home(root + QStringLiteral("/import-XXXXXX"));
     bench::LoopbackServer server;
+    const QString first = home.path() + QStringLiteral("/first.json");
     const QString file = home.path() + QStringLiteral("/import.json");
-    {
-        korvane::json_io::Snapshot snapshot;
-        for (int i = 0; i < 1000; ++i)
-            snapshot.websites.push_back({QString::fromStdString(server.url(
-                                             "127.0.0.1", "/m" + std::to_string(i) + "/hang")),
-                                         true});
-        snapshot.settings = bench::quiet_settings(10);
-        QFile out(file);
-        const std::string text = korvane::json_io::export_text(snapshot);
-        if (!out.open(QIODevice::WriteOnly) ||
-            out.write(text.data(), qint64(text.size())) != qint64(text.size()))
-            return;
-    }
+    if (!write_import_file(first, server, "f", count) ||
+        !write_import_file(file, server, "m", count))
+        return;
     std::string error;
     auto gui =
         open_window(home.path(), bench::numbered_urls(QStringLiteral("http://127.0.0.1:9/i"), 6),
                     bench::quiet_settings(0), true, error);
     Outcome outcome;
     double work_ms = -1;
-    if (gui) {
-        bench::Clock::time_point answered;
-        DialogDriver driver(file, [&] {
-            gaps.mark();
-            answered = bench::Clock::now();
-        });
-        outcome = probe(
-            [&] {
-                gui->import_database();
-                work_ms = bench::ms_since(answered);
-            },
-            [&] {
-                return gui->websites.size() == 1000 && server.hang_requests() >= 1 &&
-                       !QApplication::activeModalWidget();
-            },
-            60000, 300, gaps);
-        if (outcome.ended &&
-            gui->status_label->text() != QLatin1String("Database imported successfully"))
-            outcome.error = "the import failed: " + gui->status_label->text().toStdString();
+    if (gui && repeated) {
+        double unused = 0;
+        const Outcome earlier = import_through_dialog(*gui, first, count, 1, server, gaps, unused);
+        if (!earlier.error.empty())
+            error = "the earlier import: " + earlier.error;
     }
+    if (gui && error.empty())
+        outcome = import_through_dialog(*gui, file, count, repeated ? 2 : 1, server, gaps, work_ms);
     outcome.error = error.empty() ? outcome.error : error;
-    print("an import of 1,000 sites", outcome,
-          "import_database after the dialog's answer: " + bench::format_ms(work_ms));
+    const std::string what = repeated ? "an import of " + sites_text(count) +
+                                            " sites replacing as many an earlier import built"
+                                      : "an import of " + sites_text(count) + " sites";
+    print(what, outcome, "import_database after the dialog's answer: " + bench::format_ms(work_ms));
+    if (outcome.error.empty())
+        costs[repeated ? "a repeated import" : "an import"][count] = work_ms;
     server.set_hanging(false);
 }
 
-// A reset from 1,000 sites, the question answered Yes, until the defaults'
-// first result (with its tone) has been handled.
-void reset_from_thousand(const QString &root, GapProbe &gaps)
+// A reset from `count` sites, the question answered Yes, until the
+// defaults' first result (with its tone) has been handled.
+void reset_from(const QString &root, GapProbe &gaps, int count, Costs &costs)
 {
     const QTemporaryDir home(root + QStringLiteral("/reset-XXXXXX"));
     std::string error;
-    auto gui =
-        open_window(home.path(), bench::numbered_urls(QStringLiteral("http://127.0.0.1:9/r"), 1000),
-                    bench::quiet_settings(0), true, error);
+    auto gui = open_window(home.path(),
+                           bench::numbered_urls(QStringLiteral("http://127.0.0.1:9/r"), count),
+                           bench::quiet_settings(0), true, error);
     Outcome outcome;
     double work_ms = -1;
     if (gui) {
@@ -404,13 +445,95 @@ void reset_from_thousand(const QString &root, GapProbe &gaps)
             30000, 300, gaps);
     }
     outcome.error = error.empty() ? outcome.error : error;
-    print("a reset (from 1,000 sites)", outcome,
+    print("a reset (from " + sites_text(count) + " sites)", outcome,
           "reset_database after the answer: " + bench::format_ms(work_ms) +
-              (outcome.idle_gap >= 100
-                   ? "; at rest (1,000 failing rows, the list flasher running) the window "
-                     "already stalls " +
-                         bench::format_ms(outcome.idle_gap)
-                   : std::string()));
+              (outcome.idle_gap >= 100 ? "; at rest (" + sites_text(count) +
+                                             " failing rows, the list flasher running) the window "
+                                             "already stalls " +
+                                             bench::format_ms(outcome.idle_gap)
+                                       : std::string()));
+    if (outcome.error.empty())
+        costs["a reset"][count] = work_ms;
+}
+
+// Start-up with `count` failing sites: from the first painted frame on,
+// through the first result and the list flasher's first ticks.
+void startup_with(const QString &root, GapProbe &gaps, int count)
+{
+    const QTemporaryDir home(root + QStringLiteral("/startup-XXXXXX"));
+    bench::seed_store(home.path(),
+                      bench::numbered_urls(QStringLiteral("http://127.0.0.1:9/s"), count),
+                      bench::quiet_settings(0));
+    bench::use_home(home.path());
+    bench::PaintWatch watch;
+    std::unique_ptr<KorvaneGUI> gui;
+    Outcome outcome;
+    gaps.start();
+    run_idle(500);
+    gaps.stop();
+    outcome.idle_gap = gaps.longest();
+    double first_frame_ms = 0;
+    gaps.start();
+    QTimer::singleShot(0, [&] {
+        gui = std::make_unique<KorvaneGUI>();
+        watch.watch(gui.get());
+        gui->show();
+    });
+    const bool painted =
+        run_until([&] { return gui && watch.paints() > 0; }, 60000, 0, first_frame_ms);
+    gaps.mark();
+    outcome.ended = painted && run_until(
+                                   [&] {
+                                       return gui->unavailable_sites.size() == count &&
+                                              !gui->site_rows->flashing_rows().isEmpty();
+                                   },
+                                   30000, 1200, outcome.took_ms);
+    gaps.stop();
+    outcome.longest = gaps.longest_since_mark();
+    if (!outcome.ended)
+        outcome.error = "the first result did not arrive";
+    print("start-up with " + sites_text(count) + " failing sites, after the first frame", outcome,
+          "first frame after " + bench::format_ms(first_frame_ms) +
+              "; the first result and the flasher's ticks for 1.2 s after it");
+}
+
+// A result with every site failing, then the flasher's ticks for 1.2 s.
+void result_and_ticks(const QString &root, GapProbe &gaps, int count)
+{
+    const QTemporaryDir home(root + QStringLiteral("/result-XXXXXX"));
+    const QStringList sites = bench::numbered_urls(QStringLiteral("http://127.0.0.1:9/t"), count);
+    std::string error;
+    auto gui = open_window(home.path(), sites, bench::quiet_settings(0), true, error);
+    Outcome outcome;
+    if (gui) {
+        const auto start = bench::Clock::now();
+        outcome = probe([&] { gui->update_status({}, sites); },
+                        [&] { return bench::ms_since(start) > 1200; }, 10000, 0, gaps);
+    }
+    outcome.error = error.empty() ? outcome.error : error;
+    print("a result and the flasher's ticks (" + sites_text(count) + " sites failing)", outcome,
+          "1.2 s from the result on");
+}
+
+// The handlers' own time at 10,000 sites against 1,000: no cost may grow
+// faster than the sites.
+void print_costs(const Costs &costs)
+{
+    for (const auto &[event, by_count] : costs) {
+        const auto thousand = by_count.find(1000);
+        const auto ten_thousand = by_count.find(10000);
+        if (thousand == by_count.end() || ten_thousand == by_count.end())
+            continue;
+        bench::Row row;
+        row.measure = "Cost of " + event + ", 10,000 sites";
+        row.value = ten_thousand->second;
+        row.ours = bench::format_ms(ten_thousand->second);
+        row.baseline = bench::format_ms(thousand->second) + " 1,000 sites";
+        row.ratio = thousand->second > 0 ? ten_thousand->second / thousand->second : -1;
+        row.goal = bench::Goal::ratio_at_most(12, "<= 12x 1,000 sites");
+        row.note = "the handler after the dialog's answer";
+        bench::print_row(row);
+    }
 }
 
 } // namespace
@@ -435,8 +558,15 @@ int main(int argc, char **argv)
         close_during(root.path(), {"/c/slow-30", 1500},
                      "a sweep follows a redirect chain (30 hops, 1.5 s each)", gaps);
         ten_second_tone(root.path(), gaps);
-        import_thousand(root.path(), gaps);
-        reset_from_thousand(root.path(), gaps);
+        Costs costs;
+        for (const int count : {1000, 10000}) {
+            startup_with(root.path(), gaps, count);
+            result_and_ticks(root.path(), gaps, count);
+            import_sites(root.path(), gaps, count, false, costs);
+            import_sites(root.path(), gaps, count, true, costs);
+            reset_from(root.path(), gaps, count, costs);
+        }
+        print_costs(costs);
     }
     curl_global_cleanup();
     return 0;

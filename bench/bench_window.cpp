@@ -1,6 +1,10 @@
-// The window with 6, 100 and 1,000 sites: the handling of one result, one
-// tick of the list flasher, and start-up to the first painted frame, each
-// beside the same work done on a bare window with the same widgets.
+// The window with 6, 100, 1,000 and 10,000 sites: the handling of one result,
+// one tick of the list flasher, and start-up to the first painted frame, each
+// beside the same work done on a bare window with the same widgets (up to
+// 1,000 sites; a bare window of 10,000 rows takes minutes to build, so the
+// 10,000-site figures stand beside ours at 1,000). Then the memory of a
+// started window of 10,000 sites against one of 6, each in a process of its
+// own, and a tick with one failing 1 MB address against a short one.
 
 #include "app/korvane_gui.h"
 #include "bench/bare_window.h"
@@ -12,13 +16,18 @@
 #include <QApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 namespace bench = korvane::bench;
 
@@ -79,7 +88,7 @@ struct Pairs {
     {
         ours.push_back(ours_ms);
         base.push_back(base_ms);
-        ratios.push_back(ours_ms / base_ms);
+        ratios.push_back(base_ms > 0 ? ours_ms / base_ms : -1);
         call.push_back(call_ms);
     }
     void report(benchmark::State &state) const
@@ -94,7 +103,7 @@ struct Pairs {
 
 // One result, half the sites failing, through update_status until painted;
 // against the bare window rebuilding the same rows the plain way.
-void window_result(benchmark::State &state, int count, const QString &root)
+void window_result(benchmark::State &state, int count, bool with_bare, const QString &root)
 {
     const QTemporaryDir home(root + QStringLiteral("/result-XXXXXX"));
     const QStringList sites = quiet_sites(count);
@@ -106,7 +115,7 @@ void window_result(benchmark::State &state, int count, const QString &root)
         state.SkipWithError(error.c_str());
         return;
     }
-    auto bare = open_bare(sites, bare_watch);
+    auto bare = with_bare ? open_bare(sites, bare_watch) : nullptr;
 
     // Two results that differ in every site (odd ones failing, then even
     // ones), taken in turn: each result changes every row.
@@ -133,11 +142,14 @@ void window_result(benchmark::State &state, int count, const QString &root)
         const double ours_ms = bench::ms_since(start);
         gui->alert_flash_timer->stop();
 
-        before = bare_watch.paints();
-        start = bench::Clock::now();
-        bare->rebuild_rows(available_set[turn]);
-        bench::settle_until_painted(bare_watch, before);
-        const double base_ms = bench::ms_since(start);
+        double base_ms = 0;
+        if (bare) {
+            before = bare_watch.paints();
+            start = bench::Clock::now();
+            bare->rebuild_rows(available_set[turn]);
+            bench::settle_until_painted(bare_watch, before);
+            base_ms = bench::ms_since(start);
+        }
 
         state.SetIterationTime(ours_ms / 1000);
         pairs.add(ours_ms, base_ms, call_ms);
@@ -147,10 +159,10 @@ void window_result(benchmark::State &state, int count, const QString &root)
 
 // One list flasher tick with every site failing, until painted; against the
 // bare window setting the phase's style sheet on every failing label.
-void window_tick(benchmark::State &state, int count, const QString &root)
+void window_tick(benchmark::State &state, const QStringList &sites, bool with_bare,
+                 const QString &root)
 {
     const QTemporaryDir home(root + QStringLiteral("/tick-XXXXXX"));
-    const QStringList sites = quiet_sites(count);
     bench::PaintWatch gui_watch;
     bench::PaintWatch bare_watch;
     std::string error;
@@ -159,7 +171,7 @@ void window_tick(benchmark::State &state, int count, const QString &root)
         state.SkipWithError(error.c_str());
         return;
     }
-    auto bare = open_bare(sites, bare_watch);
+    auto bare = with_bare ? open_bare(sites, bare_watch) : nullptr;
     gui->update_status({}, sites);
     gui->alert_flash_timer->stop();
     bench::settle_until_painted(gui_watch, gui_watch.paints());
@@ -177,11 +189,14 @@ void window_tick(benchmark::State &state, int count, const QString &root)
         const double ours_ms = bench::ms_since(start);
 
         red = !red;
-        before = bare_watch.paints();
-        start = bench::Clock::now();
-        bare->restyle_failing(failing, red);
-        bench::settle_until_painted(bare_watch, before);
-        const double base_ms = bench::ms_since(start);
+        double base_ms = 0;
+        if (bare) {
+            before = bare_watch.paints();
+            start = bench::Clock::now();
+            bare->restyle_failing(failing, red);
+            bench::settle_until_painted(bare_watch, before);
+            base_ms = bench::ms_since(start);
+        }
 
         state.SetIterationTime(ours_ms / 1000);
         pairs.add(ours_ms, base_ms, call_ms);
@@ -189,11 +204,20 @@ void window_tick(benchmark::State &state, int count, const QString &root)
     pairs.report(state);
 }
 
+// Six failing sites, the first one's address 1 MB long or short.
+QStringList long_url_sites(bool long_url)
+{
+    QStringList sites = quiet_sites(6);
+    if (long_url)
+        sites[0] += QStringLiteral("/") + QString(1 << 20, QLatin1Char('x'));
+    return sites;
+}
+
 // From the constructor to the first painted frame, against the bare window.
 // The sites hang on a loopback server while a window starts, so its first
 // sweep cannot deliver a result into the measurement; they are let go
 // before the window is closed, so its worker ends at once.
-void window_startup(benchmark::State &state, int count, const QString &root)
+void window_startup(benchmark::State &state, int count, bool with_bare, const QString &root)
 {
     const QTemporaryDir home(root + QStringLiteral("/startup-XXXXXX"));
     bench::LoopbackServer server;
@@ -224,14 +248,18 @@ void window_startup(benchmark::State &state, int count, const QString &root)
         server.set_hanging(false);
         gui.reset();
 
-        start = bench::Clock::now();
-        auto bare = std::make_unique<bench::BareWindow>(sites);
-        watch.watch(bare.get());
-        bare->show();
-        bench::settle_until_painted(watch, 0);
-        const double base_ms = bench::ms_since(start);
-        bare.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        double base_ms = 0;
+        if (with_bare) {
+            start = bench::Clock::now();
+            auto bare = std::make_unique<bench::BareWindow>(sites);
+            watch.watch(bare.get());
+            bare->show();
+            bench::settle_until_painted(watch, 0);
+            base_ms = bench::ms_since(start);
+            bare.reset();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
 
         state.SetIterationTime(ours_ms / 1000);
         pairs.add(ours_ms, base_ms, call_ms);
@@ -266,6 +294,14 @@ struct Goals {
 
 Goals goals_for(int count)
 {
+    if (count == 100000)
+        return {bench::Goal::ratio_at_most(10, "<= 10x 10,000 sites"),
+                bench::Goal::ratio_at_most(10, "<= 10x 10,000 sites"),
+                bench::Goal::ratio_at_most(10, "<= 10x 10,000 sites")};
+    if (count == 10000)
+        return {bench::Goal::ratio_at_most(12, "<= 12x 1,000 sites"),
+                bench::Goal::ratio_at_most(12, "<= 12x 1,000 sites"),
+                bench::Goal::ratio_at_most(2, "<= 2x 6 sites")};
     if (count == 1000)
         return {bench::Goal::value_at_most(300, "<= 300 ms"),
                 bench::Goal::value_at_most(20, "<= 20 ms"),
@@ -278,12 +314,72 @@ Goals goals_for(int count)
 
 std::string sites_text(int count)
 {
-    return count == 1000 ? "1,000" : std::to_string(count);
+    std::string text = std::to_string(count);
+    for (int at = int(text.size()) - 3; at > 0; at -= 3)
+        text.insert(std::size_t(at), ",");
+    return text;
 }
 
-void print_rows(const bench::SummaryReporter &reporter, const QString &census)
+// The window's resident size once started and its first result handled,
+// measured in a process of its own (this one has held other windows).
+struct Resident {
+    long kib = -1;
+    std::string error;
+};
+
+Resident resident_in_child(int count)
 {
-    for (const int count : {6, 100, 1000}) {
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--resident=%1").arg(count)});
+    Resident resident;
+    if (!child.waitForFinished(300000) || child.exitCode() != 0) {
+        resident.error = "the measuring process failed: " +
+                         QString::fromUtf8(child.readAllStandardError()).toStdString();
+        return resident;
+    }
+    const QByteArray out = child.readAllStandardOutput().trimmed();
+    bool ok = false;
+    resident.kib = out.toLong(&ok);
+    if (!ok)
+        resident.error = "the measuring process printed no size";
+    return resident;
+}
+
+// The child's side: the window of `count` failing sites shown, painted and
+// settled, then its VmRSS on standard output.
+int measure_resident(int count)
+{
+    const QTemporaryDir home;
+    if (!home.isValid())
+        return 1;
+    bench::PaintWatch watch;
+    std::string error;
+    auto gui = open_window(home.path(), quiet_sites(count), watch, error);
+    if (!gui) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    const auto start = bench::Clock::now();
+    while (bench::ms_since(start) < 500)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    std::printf("%ld\n", bench::proc_status_kib("self", "VmRSS"));
+    return 0;
+}
+
+// The figure a count's row stands beside when it has no bare window: ours
+// with fewer sites.
+int compared_with(const std::string &name, int count)
+{
+    if (count == 100000)
+        return 10000;
+    return name == "window/startup" ? 6 : 1000;
+}
+
+void print_rows(const bench::SummaryReporter &reporter, const QString &census,
+                const std::vector<int> &counts, const Resident &few, const Resident &many)
+{
+    for (const int count : counts) {
         const Goals goals = goals_for(count);
         const auto row = [&](const std::string &name, const std::string &measure,
                              const bench::Goal &goal, const std::string &base_what,
@@ -296,11 +392,31 @@ void print_rows(const bench::SummaryReporter &reporter, const QString &census)
             out.error = result.error;
             out.value = result["ours_ms"];
             out.ours = bench::format_ms(out.value);
-            out.baseline = bench::format_ms(result["base_ms"]) + " " + base_what;
-            out.ratio = result["ratio"];
             out.goal = goal;
             out.note = call_what + " " + bench::format_ms(result["call_ms"]) + ", " + rest_what +
                        " " + bench::format_ms(result["ours_ms"] - result["call_ms"]);
+            if (count == counts.front() && count == 10000) {
+                // --huge: the 10,000-site figures are the baseline here.
+                out.goal = bench::Goal::info();
+                out.baseline = "-";
+            } else if (count >= 10000) {
+                // Beside our own figure with fewer sites: 1,000 for the
+                // growth, 6 for the start-up; 10,000 for 100,000.
+                const int against = compared_with(name, count);
+                const auto base = reporter.result(name + "/" + std::to_string(against));
+                out.baseline =
+                    bench::format_ms(base["ours_ms"]) + " " + sites_text(against) + " sites";
+                out.ratio = base.found && base["ours_ms"] > 0 ? out.value / base["ours_ms"] : -1;
+                if (name == "window/startup" && count == 10000) {
+                    const auto thousand = reporter.result(name + "/1000");
+                    if (thousand.found && thousand["ours_ms"] > 0)
+                        out.note += "; " + bench::format_ratio(out.value / thousand["ours_ms"]) +
+                                    " the 1,000-site start-up (goal <= 12x)";
+                }
+            } else {
+                out.baseline = bench::format_ms(result["base_ms"]) + " " + base_what;
+                out.ratio = result["ratio"];
+            }
             if (result["unpainted"] > 0)
                 out.note +=
                     "; " + std::to_string(int(result["unpainted"])) + " iterations painted nothing";
@@ -315,6 +431,35 @@ void print_rows(const bench::SummaryReporter &reporter, const QString &census)
         row("window/startup", "start-up to first painted frame", goals.startup, "bare window",
             "constructor", "then show and paint");
     }
+
+    const auto long_tick = reporter.result("window/tick_long_url");
+    const auto short_tick = reporter.result("window/tick_short_url");
+    if (long_tick.found && short_tick.found) {
+        bench::Row out;
+        out.measure = "Window, 6 sites: one list flasher tick with a failing 1 MB address";
+        out.error = long_tick.error.empty() ? short_tick.error : long_tick.error;
+        out.value = long_tick["ours_ms"];
+        out.ours = bench::format_ms(out.value);
+        out.baseline = bench::format_ms(short_tick["ours_ms"]) + " all addresses short";
+        out.ratio = short_tick["ours_ms"] > 0 ? out.value / short_tick["ours_ms"] : -1;
+        out.goal = bench::Goal::ratio_at_most(2, "<= 2x short");
+        out.note = "incl. paint";
+        bench::print_row(out);
+    }
+
+    const bool huge = counts.back() == 100000;
+    bench::Row memory;
+    memory.measure = huge ? "Window, 100,000 sites: memory (VmRSS) once started"
+                          : "Window, 10,000 sites: memory (VmRSS) once started";
+    memory.error = few.error.empty() ? many.error : few.error;
+    memory.value = double(many.kib);
+    memory.ours = bench::format_kib(double(many.kib));
+    memory.baseline = bench::format_kib(double(few.kib)) + (huge ? " 10,000 sites" : " 6 sites");
+    memory.ratio = few.kib > 0 ? double(many.kib) / double(few.kib) : -1;
+    memory.goal = huge ? bench::Goal::ratio_at_most(10, "<= 10x 10,000 sites")
+                       : bench::Goal::ratio_at_most(2, "<= 2x 6 sites");
+    memory.note = "each in a process of its own, first result handled";
+    bench::print_row(memory);
 }
 
 } // namespace
@@ -322,7 +467,23 @@ void print_rows(const bench::SummaryReporter &reporter, const QString &census)
 int main(int argc, char **argv)
 {
     bench::prepare_process();
-    benchmark::Initialize(&argc, argv);
+    int resident_sites = 0;
+    // --huge: 10,000 and 100,000 sites only, run by hand (tools/bench.sh --huge).
+    bool huge = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--resident=", 11) == 0)
+            resident_sites = std::atoi(argv[i] + 11);
+        if (std::strcmp(argv[i], "--huge") == 0) {
+            huge = true;
+            // Not a flag Google Benchmark knows.
+            for (int j = i; j + 1 < argc; ++j)
+                argv[j] = argv[j + 1];
+            --argc;
+            --i;
+        }
+    }
+    if (!resident_sites)
+        benchmark::Initialize(&argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     const QTemporaryDir root;
@@ -337,41 +498,69 @@ int main(int argc, char **argv)
         app.setAttribute(Qt::AA_Use96Dpi, true);
         app.setQuitOnLastWindowClosed(false);
         const QString base = root.path();
+        if (resident_sites) {
+            code = measure_resident(resident_sites);
+        } else {
+            struct Plan {
+                int count;
+                int result_iterations;
+                int tick_iterations;
+                int startup_iterations;
+            };
+            const std::vector<Plan> plans =
+                huge ? std::vector<Plan>{{10000, 3, 10, 3}, {100000, 3, 5, 2}}
+                     : std::vector<Plan>{
+                           {6, 30, 50, 10}, {100, 15, 30, 6}, {1000, 3, 10, 4}, {10000, 3, 10, 4}};
+            std::vector<int> counts;
+            for (const Plan &plan : plans) {
+                counts.push_back(plan.count);
+                const int count = plan.count;
+                const bool with_bare = count <= 1000;
+                const std::string suffix = "/" + std::to_string(count);
+                benchmark::RegisterBenchmark(("window/result" + suffix).c_str(),
+                                             [count, with_bare, base](benchmark::State &state) {
+                                                 window_result(state, count, with_bare, base);
+                                             })
+                    ->UseManualTime()
+                    ->Iterations(plan.result_iterations)
+                    ->Unit(benchmark::kMillisecond);
+                benchmark::RegisterBenchmark(("window/tick" + suffix).c_str(),
+                                             [count, with_bare, base](benchmark::State &state) {
+                                                 window_tick(state, quiet_sites(count), with_bare,
+                                                             base);
+                                             })
+                    ->UseManualTime()
+                    ->Iterations(plan.tick_iterations)
+                    ->Unit(benchmark::kMillisecond);
+                benchmark::RegisterBenchmark(("window/startup" + suffix).c_str(),
+                                             [count, with_bare, base](benchmark::State &state) {
+                                                 window_startup(state, count, with_bare, base);
+                                             })
+                    ->UseManualTime()
+                    ->Iterations(plan.startup_iterations)
+                    ->Unit(benchmark::kMillisecond);
+            }
+            for (const bool long_url : {false, true}) {
+                if (huge)
+                    break;
+                benchmark::RegisterBenchmark(
+                    long_url ? "window/tick_long_url" : "window/tick_short_url",
+                    [long_url, base](benchmark::State &state) {
+                        window_tick(state, long_url_sites(long_url), false, base);
+                    })
+                    ->UseManualTime()
+                    ->Iterations(30)
+                    ->Unit(benchmark::kMillisecond);
+            }
 
-        const struct {
-            int count;
-            int result_iterations;
-            int tick_iterations;
-            int startup_iterations;
-        } plans[] = {{6, 30, 50, 10}, {100, 15, 30, 6}, {1000, 3, 10, 4}};
-        for (const auto &plan : plans) {
-            const int count = plan.count;
-            const std::string suffix = "/" + std::to_string(count);
-            benchmark::RegisterBenchmark(
-                ("window/result" + suffix).c_str(),
-                [count, base](benchmark::State &state) { window_result(state, count, base); })
-                ->UseManualTime()
-                ->Iterations(plan.result_iterations)
-                ->Unit(benchmark::kMillisecond);
-            benchmark::RegisterBenchmark(
-                ("window/tick" + suffix).c_str(),
-                [count, base](benchmark::State &state) { window_tick(state, count, base); })
-                ->UseManualTime()
-                ->Iterations(plan.tick_iterations)
-                ->Unit(benchmark::kMillisecond);
-            benchmark::RegisterBenchmark(
-                ("window/startup" + suffix).c_str(),
-                [count, base](benchmark::State &state) { window_startup(state, count, base); })
-                ->UseManualTime()
-                ->Iterations(plan.startup_iterations)
-                ->Unit(benchmark::kMillisecond);
+            const QString census = census_check(base);
+            bench::SummaryReporter reporter;
+            benchmark::RunSpecifiedBenchmarks(&reporter);
+            const Resident few = resident_in_child(huge ? 10000 : 6);
+            const Resident many = resident_in_child(huge ? 100000 : 10000);
+            print_rows(reporter, census, counts, few, many);
+            benchmark::Shutdown();
         }
-
-        const QString census = census_check(base);
-        bench::SummaryReporter reporter;
-        benchmark::RunSpecifiedBenchmarks(&reporter);
-        print_rows(reporter, census);
-        benchmark::Shutdown();
     }
     curl_global_cleanup();
     return code;

@@ -6,6 +6,8 @@
 #   tools/bench.sh            build, run, print the table
 #   tools/bench.sh --record   the same, and put the table into docs/benchmarks.md
 #   tools/bench.sh --quick    a short idle measure (10 s instead of 30 s), to try the script
+#   tools/bench.sh --huge     only the window at 10,000 and 100,000 sites (by hand, not in
+#                             CI: several minutes and about 1 GB)
 #
 # The run takes a few minutes. Every request goes to servers the benchmarks
 # start themselves on 127.0.0.0/8.
@@ -14,14 +16,20 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="${KORVANE_BENCH_BUILD_DIR:-$root/build-release}"
 
 record=0
+huge=0
 idle_args=()
 for arg in "$@"; do
     case "$arg" in
         --record) record=1 ;;
         --quick) idle_args=(--seconds=10) ;;
-        *) echo "usage: $0 [--record] [--quick]" >&2; exit 2 ;;
+        --huge) huge=1 ;;
+        *) echo "usage: $0 [--record] [--quick] [--huge]" >&2; exit 2 ;;
     esac
 done
+if [ "$huge" -eq 1 ] && [ "$record" -eq 1 ]; then
+    echo "--huge is not recorded: its table is not the documented one" >&2
+    exit 2
+fi
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKORVANE_BUILD_BENCHMARKS=ON \
     -DKORVANE_BUILD_TESTS=OFF >/dev/null
@@ -51,14 +59,19 @@ run() {
         failed=1
     fi
 }
-run network "$build/bench/korvane_bench_network" --benchmark_color=false
-run window "$build/bench/korvane_bench_window" --benchmark_color=false
-run idle "$build/bench/korvane_bench_idle" "${idle_args[@]}"
-run stalls "$build/bench/korvane_bench_stalls"
-run import "$build/bench/korvane_bench_import" --benchmark_color=false
+if [ "$huge" -eq 1 ]; then
+    run window "$build/bench/korvane_bench_window" --huge --benchmark_color=false
+    grep '^@row' "$out"/window.txt >"$out/rows.tsv" || true
+else
+    run network "$build/bench/korvane_bench_network" --benchmark_color=false
+    run window "$build/bench/korvane_bench_window" --benchmark_color=false
+    run idle "$build/bench/korvane_bench_idle" "${idle_args[@]}"
+    run stalls "$build/bench/korvane_bench_stalls"
+    run import "$build/bench/korvane_bench_import" --benchmark_color=false
 
-cat "$out"/network.txt "$out"/window.txt "$out"/idle.txt "$out"/stalls.txt "$out"/import.txt |
-    grep '^@row' >"$out/rows.tsv" || true
+    cat "$out"/network.txt "$out"/window.txt "$out"/idle.txt "$out"/stalls.txt "$out"/import.txt |
+        grep '^@row' >"$out/rows.tsv" || true
+fi
 
 cpu=$(grep -m1 'model name' /proc/cpuinfo 2>/dev/null | cut -d: -f2- | sed 's/^ *//' || true)
 header="$(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores${cpu:+ ($cpu)}, $(uname -sr), Qt offscreen platform"

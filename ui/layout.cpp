@@ -6,6 +6,7 @@
 #include "ui/light_palette.h"
 #include "ui/link_focus.h"
 #include "ui/looks.h"
+#include "ui/site_rows.h"
 #include "ui/text_format.h"
 #include "ui/tone.h"
 #include "ui/window_fit.h"
@@ -34,6 +35,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -139,6 +141,9 @@ void KorvaneGUI::init_ui()
     site_input->setPlaceholderText(QStringLiteral("Enter website URL (e.g., ") +
                                    korvane::build::maker_url() + QStringLiteral(")"));
     site_input->setAccessibleName(QStringLiteral("New website URL"));
+    // A pasted address is kept whole: what is stored is what was typed, never
+    // an address cut at the line edit's default limit.
+    site_input->setMaxLength(std::numeric_limits<int>::max());
     site_input->setAccessibleDescription(site_input->placeholderText());
     prompt->setBuddy(site_input);
     connect(site_input, &QLineEdit::returnPressed, this, &KorvaneGUI::add_website);
@@ -163,28 +168,9 @@ void KorvaneGUI::init_ui()
     website_list->setAccessibleName(QStringLiteral("Monitored websites"));
     list_heading->setBuddy(website_list);
     column->addWidget(website_list);
+    site_rows = new korvane::SiteRows(*this, website_list);
     add_section_gap(column);
     update_website_list();
-    // Rows out of view wait for their looks until they are scrolled or
-    // resized into view.
-    connect(website_list->verticalScrollBar(), &QScrollBar::valueChanged, this,
-            &KorvaneGUI::update_rows_in_view);
-    website_list->viewport()->installEventFilter(this);
-    // The list does not follow a focused row widget by itself: tabbing to a
-    // row below the visible ones would leave the focus out of sight.
-    connect(qApp, &QApplication::focusChanged, this,
-            [list = QPointer<QListWidget>(website_list)](QWidget *, QWidget *now) {
-                if (!now || !list || !list->viewport()->isAncestorOf(now))
-                    return;
-                for (int row = 0; row < list->count(); ++row) {
-                    QListWidgetItem *item = list->item(row);
-                    QWidget *row_widget = list->itemWidget(item);
-                    if (row_widget && row_widget->isAncestorOf(now)) {
-                        list->scrollToItem(item);
-                        return;
-                    }
-                }
-            });
 
     // Named by its role; the description carries the text, as update_status
     // keeps it.
@@ -346,17 +332,6 @@ void KorvaneGUI::showEvent(QShowEvent *event)
 bool KorvaneGUI::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
-    // The list's viewport: rows resized into view get their looks.
-    if (type == QEvent::Resize && website_list && watched == website_list->viewport()) {
-        update_rows_in_view();
-        return QMainWindow::eventFilter(watched, event);
-    }
-    // The list deletes the rows a rebuild throws away all in one go; they
-    // wait for delete_retired_rows instead.
-    if (type == QEvent::DeferredDelete &&
-        std::any_of(retired_rows.cbegin(), retired_rows.cend(),
-                    [watched](const QPointer<QWidget> &row) { return row.data() == watched; }))
-        return true;
 
     // The toolkit makes a link label two Tab stops (the label, then its link)
     // and never lets Shift+Tab leave a label whose link starts its text. Each

@@ -71,6 +71,20 @@ QString site_label_html(const QString &url)
         .arg(url.toHtmlEscaped(), url.toHtmlEscaped());
 }
 
+QString shown_url(const QString &url)
+{
+    if (url.size() <= shown_url_length)
+        return url;
+    int head = (shown_url_length - 1) / 2;
+    int tail = shown_url_length - 1 - head;
+    // A character outside the BMP is never cut in two.
+    if (url.at(head - 1).isHighSurrogate())
+        --head;
+    if (url.at(url.size() - tail).isLowSurrogate())
+        --tail;
+    return url.left(head) + QChar(0x2026) + url.right(tail);
+}
+
 bool is_web_url(const QString &url)
 {
     return url.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||

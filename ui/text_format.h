@@ -23,6 +23,13 @@ QString countdown_text(qint64 seconds);
 // the URL HTML-escaped.
 QString site_label_html(const QString &url);
 
+// What a site label shows of a URL: the URL itself up to
+// `shown_url_length` characters; a longer one shortened in the middle to
+// that length, its start and end kept and "\u2026" between them, so that a
+// row costs and measures the same whatever the URL's length.
+inline constexpr int shown_url_length = 80;
+QString shown_url(const QString &url);
+
 // Whether a URL may be handed to the desktop's browser (http and https only).
 bool is_web_url(const QString &url);
 

@@ -12,6 +12,7 @@
 #include "storage/json_io.h"
 #include "storage/store.h"
 #include "tests/support/test_main.h"
+#include "ui/site_rows.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -191,11 +192,11 @@ QList<bool> all_true(int count)
     return flags;
 }
 
-QList<bool> row_checks(const KorvaneGUI &window)
+QList<bool> row_checks(KorvaneGUI &window)
 {
     QList<bool> checks;
     for (int i = 0; i < window.website_list->count(); ++i) {
-        QWidget *row = window.website_list->itemWidget(window.website_list->item(i));
+        QWidget *row = window.site_rows->widget(i);
         auto *box = row ? row->findChild<QCheckBox *>() : nullptr;
         checks.append(box && box->isChecked());
     }

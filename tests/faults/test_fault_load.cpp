@@ -15,6 +15,7 @@
 #include "tests/faults/fault_support.h"
 #include "tests/storage/store_probe.h"
 #include "tests/support/test_main.h"
+#include "ui/site_rows.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -117,7 +118,7 @@ private slots:
 
         QCOMPARE(fed, results);
         QCOMPARE(gui->website_list->count(), site_count);
-        QCOMPARE(gui->failing_rows.size(), results % 2 == 0 ? site_count / 2 : 0);
+        QCOMPARE(gui->site_rows->flashing_rows().size(), results % 2 == 0 ? site_count / 2 : 0);
         const QString expected_banner =
             results % 2 == 0 ? QStringLiteral("%1 SITE(S) UNAVAILABLE").arg(site_count / 2)
                              : QStringLiteral("ALL SITES AVAILABLE");

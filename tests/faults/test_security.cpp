@@ -8,6 +8,7 @@
 #include "tests/faults/store_fixture.h"
 #include "tests/support/test_http_server.h"
 #include "tests/support/test_main.h"
+#include "ui/site_rows.h"
 
 #include <QFileDialog>
 #include <QLabel>
@@ -196,8 +197,10 @@ private slots:
         KorvaneGUI gui;
         qputenv("HOME", own_home);
         QCOMPARE(gui.websites, QStringList{url});
-        QVERIFY(!gui.site_labels.isEmpty() && gui.site_labels.first());
-        QVERIFY(gui.site_labels.first()->text().contains(url.toHtmlEscaped()));
+        QWidget *row = gui.site_rows->widget(0);
+        QLabel *label = row ? row->findChild<QLabel *>(QStringLiteral("site_label")) : nullptr;
+        QVERIFY(label);
+        QVERIFY(label->text().contains(url.toHtmlEscaped()));
     }
 
     // A redirect to another server carries no credentials there; the site

@@ -348,7 +348,7 @@ private slots:
         seed_store({{a, true}}); // fails: its link flashes
         auto gui = open_active_window(false);
         QVERIFY(gui);
-        QCOMPARE(gui->failing_rows, QVector<int>{0});
+        QCOMPARE(gui->site_rows->flashing_rows(), QVector<int>{0});
         UrlCatcher catcher;
         QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "open");
         auto forget_handler =

@@ -104,7 +104,8 @@ class TestUiRowsInView : public QObject {
         gui->toggle_pause();
         gui->show();
         gui->activateWindow();
-        return QTest::qWaitForWindowActive(gui.get()) && gui->failing_rows.size() == site_count;
+        return QTest::qWaitForWindowActive(gui.get()) &&
+               gui->site_rows->flashing_rows().size() == site_count;
     }
 
 private slots:
@@ -200,7 +201,7 @@ private slots:
             (i % 2 == 0 ? up : down).append(sites.at(i));
         gui->update_status(up, down);
         QCOMPARE(row_widgets(*gui), before);
-        QCOMPARE(gui->failing_rows.size(), down.size());
+        QCOMPARE(gui->site_rows->flashing_rows().size(), down.size());
 
         auto check_view = [&] {
             const QList<int> rows = rows_in_view(*gui);
@@ -236,7 +237,7 @@ private slots:
         QVERIFY(!row_checkbox(*gui, 1)->isChecked());
         QVERIFY(row_checkbox(*gui, 0)->isChecked());
         QVERIFY(status_dot(*gui, 1)->styleSheet().contains(QLatin1String("#FFFF00")));
-        QVERIFY(!gui->failing_rows.contains(1));
+        QVERIFY(!gui->site_rows->flashing_rows().contains(1));
         QVERIFY(worker_kept(*gui, worker));
         QCOMPARE(stored_flags(), stored);
     }
@@ -288,26 +289,65 @@ private slots:
         QVERIFY(list->selectedItems().isEmpty());
     }
 
-    // The rows a rebuild throws away are hidden at once and all deleted soon
-    // after, a few at a time, so that the window does not stall on them.
+    // Thousands of sites: every item keeps its URL as its text (what a screen
+    // reader reads), while only the rows in and near the view have widgets,
+    // however often the list is built again; Tab walks on from row to row,
+    // each coming into view, and the looks are those of fresh rows.
+    void many_rows_have_widgets_only_near_the_view()
+    {
+        QListWidget *list = gui->website_list;
+        const QStringList many = numbered("many", 3000);
+        for (const char *other : {"many", "again"}) {
+            gui->websites = numbered(other, 3000);
+            gui->update_website_list();
+        }
+        gui->websites = many;
+        gui->update_website_list();
+        gui->update_status({}, many);
+        QCOMPARE(list->count(), many.size());
+        for (int row = 0; row < many.size(); ++row)
+            QCOMPARE(list->item(row)->text(), many.at(row));
+        QTRY_VERIFY2(widgets_in_viewport(*gui) < 200,
+                     qPrintable(QString::number(widgets_in_viewport(*gui))));
+
+        int row = rows_in_view(*gui).last();
+        remove_button(*gui, row)->setFocus(Qt::TabFocusReason);
+        for (int step = 0; step < 20; ++step, ++row) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), row_checkbox(*gui, row + 1));
+            QVERIFY(in_view(*gui, row + 1));
+            QCOMPARE(row_checkbox(*gui, row + 1)->accessibleName(),
+                     QStringLiteral("Monitor ") + many.at(row + 1));
+            QVERIFY(status_dot(*gui, row + 1)->styleSheet().contains(QLatin1String("#FF0000")));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), site_label(*gui, row + 1));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), remove_button(*gui, row + 1));
+        }
+        gui->toggle_list_flash();
+        for (const int shown : rows_in_view(*gui))
+            QCOMPARE(flash_of(site_label(*gui, shown)), phase(*gui));
+        QVERIFY(widgets_in_viewport(*gui) < 200);
+    }
+
+    // The rows a rebuild throws away are hidden at once and deleted soon
+    // after, so that only the new rows' widgets remain.
     void rows_thrown_away_are_deleted()
     {
         const QStringList many = numbered("many", 250);
         gui->websites = many;
         gui->update_website_list();
         QCOMPARE(gui->website_list->count(), 250);
-        QTRY_COMPARE(widgets_in_viewport(*gui), 250);
+        QPointer<QWidget> old_row = row_widget(*gui, 100);
+        QVERIFY(old_row);
 
         const QStringList few = numbered("few", 3);
         gui->websites = few;
-        QPointer<QWidget> old_row = row_widget(*gui, 100);
         gui->update_website_list();
         QCOMPARE(gui->website_list->count(), 3);
-        QVERIFY(old_row);
-        QVERIFY(!old_row->isVisible());
+        QVERIFY(!old_row || !old_row->isVisible());
         QTRY_COMPARE(widgets_in_viewport(*gui), 3);
         QVERIFY(!old_row);
-        QVERIFY(gui->retired_rows.isEmpty());
         for (int row = 0; row < 3; ++row)
             QVERIFY(row_widget(*gui, row)->isVisible());
     }

@@ -4,7 +4,10 @@
 #include "tests/support/test_main.h"
 #include "tests/ui/ui_fixture.h"
 
+#include <QDesktopServices>
 #include <QLineEdit>
+#include <QScrollBar>
+#include <QTextDocumentFragment>
 
 using namespace ui_test;
 
@@ -154,6 +157,60 @@ private slots:
         QVERIFY(worker_replaced(*gui, worker));
         QVERIFY(gui->monitor_thread->paused);
         QCOMPARE(gui->monitor_thread->websites, (QStringList{b, c}));
+    }
+
+    // A pasted address far longer than any line edit holds by default is
+    // stored whole, as it was typed.
+    void a_long_typed_address_is_stored_as_typed()
+    {
+        gui->toggle_pause();
+        const QString typed = refused("long/") + QString(100 * 1024, QLatin1Char('x'));
+        gui->site_input->insert(typed); // as a paste does
+        QCOMPARE(gui->site_input->text().size(), typed.size());
+        QTest::keyClick(gui->site_input, Qt::Key_Return);
+        QCOMPARE(gui->websites.last(), typed);
+        QCOMPARE(stored_urls().last(), typed);
+        QCOMPARE(gui->website_list->item(3)->text(), typed);
+    }
+
+    // A 1 MB address: its label shows it shortened in the middle, the tooltip
+    // shows it whole and the link opens it whole; the row is no wider than a
+    // short one, so every REMOVE button stays in view.
+    void a_long_address_is_shown_shortened_in_the_middle()
+    {
+        const QString url =
+            refused("head/") + QString(1 << 20, QLatin1Char('y')) + QStringLiteral("/tail");
+        gui.reset();
+        seed_store({{a, true}, {url, false}});
+        gui = open_quiet_window();
+        QVERIFY(gui);
+        gui->show();
+        QVERIFY(QTest::qWaitForWindowExposed(gui.get()));
+
+        QLabel *label = site_label(*gui, 1);
+        QVERIFY(label);
+        QVERIFY2(label->text().size() < 1000, qPrintable(QString::number(label->text().size())));
+        QVERIFY(label->text().contains(refused("head/yyy")));
+        QVERIFY(label->text().contains(QStringLiteral("yyy/tail")));
+        QVERIFY(label->text().contains(QStringLiteral("\u2026")));
+        QCOMPARE(QTextDocumentFragment::fromHtml(label->toolTip()).toPlainText(), url);
+        QCOMPARE(gui->website_list->item(1)->text(), url);
+
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "open");
+        emit label->linkActivated(QStringLiteral("ignored"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+        QCOMPARE(catcher.opened, QStringList{QUrl(url).toString()});
+
+        QTest::qWait(50); // the layout follows the rows
+        QListWidget *list = gui->website_list;
+        QVERIFY(!list->horizontalScrollBar()->isVisible());
+        QCOMPARE(row_widget(*gui, 1)->width(), row_widget(*gui, 0)->width());
+        for (int row = 0; row < 2; ++row) {
+            QPushButton *button = remove_button(*gui, row);
+            const QRect place(button->mapTo(list->viewport(), QPoint()), button->size());
+            QVERIFY(list->viewport()->rect().contains(place));
+        }
     }
 
     // End to end: a site that answers turns green, one that refuses red.

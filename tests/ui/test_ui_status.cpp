@@ -88,10 +88,11 @@ private slots:
         QTest::newRow("three failing and a disabled one")
             << QStringList{a} << QStringList{b, off, c, d}
             << QStringLiteral("3 SITE(S) UNAVAILABLE") << QStringLiteral("3 site(s) unavailable");
-        // A URL without an entry in the enabled map counts as enabled.
+        // A URL no longer listed (a late result of a sweep begun before a
+        // removal) does not count.
         QTest::newRow("an unlisted url failing")
-            << QStringList{} << QStringList{refused("unlisted")}
-            << QStringLiteral("1 SITE(S) UNAVAILABLE") << QStringLiteral("1 site(s) unavailable");
+            << QStringList{} << QStringList{refused("unlisted")} << all
+            << QStringLiteral("All sites available");
     }
 
     void banner_and_status_line_count_enabled_failures()
@@ -196,7 +197,7 @@ private slots:
     {
         // a and c fail, b answers, the disabled one fails too, d is unknown.
         gui->update_status({b}, {a, c, off});
-        QCOMPARE(gui->failing_rows, (QVector<int>{0, 2}));
+        QCOMPARE(gui->site_rows->flashing_rows(), (QVector<int>{0, 2}));
         QLabel *label_a = site_label(*gui, 0);
         QLabel *label_c = site_label(*gui, 2);
         const QList<QLabel *> untouched{site_label(*gui, 1), site_label(*gui, 3),
@@ -231,10 +232,48 @@ private slots:
 
         // A rebuild gives fresh labels without a style sheet.
         gui->update_status({a, b, c, d}, {});
-        QVERIFY(gui->failing_rows.isEmpty());
+        QVERIFY(gui->site_rows->flashing_rows().isEmpty());
         gui->toggle_list_flash();
         for (int row = 0; row < gui->website_list->count(); ++row)
             QVERIFY(site_label(*gui, row)->styleSheet().isEmpty());
+    }
+
+    // A sweep begun before an edit brings its result late: a site removed
+    // meanwhile neither counts nor flashes, nor sounds the tone.
+    void a_late_result_counts_only_sites_still_listed()
+    {
+        gui->sound_enabled = true;
+        QTest::mouseClick(remove_button(*gui, 1), Qt::LeftButton);
+        QVERIFY(!gui->websites.contains(b));
+        gui->update_status({a, c, d}, {b});
+        QCOMPARE(gui->status_display->text(), QStringLiteral("ALL SITES AVAILABLE"));
+        QCOMPARE(name(banner_look(gui->status_display)), "green");
+        QCOMPARE(gui->status_label->text(), QStringLiteral("All sites available"));
+        QVERIFY(!gui->alert_flash_timer->isActive());
+        QVERIFY(!gui->tone || !gui->tone->is_playing());
+        gui->toggle_list_flash();
+        for (int row = 0; row < gui->website_list->count(); ++row)
+            QVERIFY(site_label(*gui, row)->styleSheet().isEmpty());
+    }
+
+    // The flasher looks at the row's flag at every tick: a site unticked when
+    // its failure came in flashes from the first tick after it is ticked again.
+    void a_site_ticked_again_flashes_from_the_next_tick()
+    {
+        row_checkbox(*gui, 0)->click();
+        QVERIFY(!gui->website_enabled.value(a));
+        gui->update_status({b, c, d}, {a});
+        gui->toggle_list_flash();
+        QVERIFY(site_label(*gui, 0)->styleSheet().isEmpty());
+        row_checkbox(*gui, 0)->click();
+        QVERIFY(gui->website_enabled.value(a));
+        for (int tick = 0; tick < 2; ++tick) {
+            gui->toggle_list_flash();
+            QCOMPARE(site_label(*gui, 0)->styleSheet(),
+                     QString::fromLatin1(gui->flash_state ? red_text : blue_text));
+            QCOMPARE(link_colour(site_label(*gui, 0)),
+                     gui->flash_state ? QStringLiteral("#FF0000") : QStringLiteral("#000099"));
+        }
     }
 
     void list_flasher_skips_rows_without_their_labels()
@@ -244,7 +283,7 @@ private slots:
         delete status_dot(*gui, 1);
         gui->toggle_list_flash(); // neither row is touched, nothing breaks
         QVERIFY(site_label(*gui, 1)->styleSheet().isEmpty());
-        QCOMPARE(gui->failing_rows, (QVector<int>{0, 1}));
+        QCOMPARE(gui->site_rows->flashing_rows(), (QVector<int>{0, 1}));
     }
 
     void dots_show_each_state_data()
@@ -294,7 +333,7 @@ private slots:
         gui->update_status({}, {off});
         QVERIFY(status_dot(*gui, 4)->styleSheet().contains(QLatin1String("#FFFF00")));
         QCOMPARE(gui->status_display->text(), QStringLiteral("ALL SITES AVAILABLE"));
-        QVERIFY(!gui->failing_rows.contains(4));
+        QVERIFY(!gui->site_rows->flashing_rows().contains(4));
     }
 };
 

@@ -12,6 +12,7 @@
 #include "monitor/korvane_thread.h"
 #include "monitor/manual_check_thread.h"
 #include "storage/store.h"
+#include "ui/site_rows.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -125,9 +126,11 @@ inline bool worker_kept(KorvaneGUI &gui, const QPointer<KorvaneThread> &old)
     return old && gui.monitor_thread == old.data() && !gui.restart_pending && old->isRunning();
 }
 
+// The row's widget, made at once for a row far from the view, which has
+// only its item until it comes near.
 inline QWidget *row_widget(KorvaneGUI &gui, int row)
 {
-    return gui.website_list->itemWidget(gui.website_list->item(row));
+    return gui.site_rows->widget(row);
 }
 
 inline QLabel *site_label(KorvaneGUI &gui, int row)
