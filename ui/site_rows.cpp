@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
@@ -183,8 +184,13 @@ void SiteRows::realise_near()
 bool SiteRows::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == list_->viewport()) {
-        if (event->type() == QEvent::Resize)
+        if (event->type() == QEvent::Resize) {
+            // Rows wider than the view take its new width.
+            if (widest_ > std::min(static_cast<QResizeEvent *>(event)->oldSize().width(),
+                                   list_->viewport()->width()))
+                remeasure_items();
             follow_view();
+        }
         else if (event->type() == QEvent::Paint && near_pending_)
             near_timer_.start();
     }
@@ -193,7 +199,8 @@ bool SiteRows::eventFilter(QObject *watched, QEvent *event)
 
 QSize SiteRows::item_size(int) const
 {
-    return {widest_, row_height_};
+    // No wider than the view: a row never brings a horizontal scroll bar.
+    return {std::min(widest_, list_->viewport()->width()), row_height_};
 }
 
 int SiteRows::row_of(const QWidget *widget) const
@@ -426,6 +433,9 @@ QWidget *SiteRows::make_widget(SiteRow &row, QListWidgetItem *item)
     label->setFont(QFont(QStringLiteral("Arial"), 12, QFont::Bold));
     label->setTextFormat(Qt::RichText);
     label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    // In a window too narrow for the whole row the address gives way (it is
+    // cut at the right, whole in the tooltip), never the REMOVE button.
+    label->setMinimumWidth(1);
     if (row.flash != Flash::None)
         label->setStyleSheet(flash_sheet(row.flash));
     // A shortened URL shows whole, as plain text, in the tooltip.
@@ -500,11 +510,18 @@ void SiteRows::realise(int index)
     const int width = widget->sizeHint().width();
     if (width > widest_) {
         widest_ = width;
-        // The list keeps the one item size it measured.
-        list_->setUniformItemSizes(false);
-        list_->setUniformItemSizes(true);
-        emit list_->itemDelegate()->sizeHintChanged(list_->model()->index(index, 0));
+        remeasure_items();
     }
+}
+
+void SiteRows::remeasure_items()
+{
+    if (list_->count() == 0)
+        return;
+    // The list keeps the one item size it measured.
+    list_->setUniformItemSizes(false);
+    list_->setUniformItemSizes(true);
+    emit list_->itemDelegate()->sizeHintChanged(list_->model()->index(0, 0));
 }
 
 void SiteRows::retire(SiteRow &row)

@@ -102,6 +102,8 @@ private:
     SiteRow make_record(const QString &url) const;
     QWidget *make_widget(SiteRow &row, QListWidgetItem *item);
     void realise(int row);
+    // Has the list measure its (uniform) item size again.
+    void remeasure_items();
     void retire(SiteRow &row);
     void apply_looks(SiteRow &row);
     void apply_due_looks();
