@@ -1,6 +1,6 @@
 #include "app/desktop_identity.h"
 #include "app/korvane_gui.h"
-#include "ui/message_box.h"
+#include "ui/window/message_box.h"
 
 #include <QApplication>
 #include <QIcon>

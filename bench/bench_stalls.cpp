@@ -8,7 +8,7 @@
 #include "bench/window_support.h"
 #include "monitor/korvane_thread.h"
 #include "storage/json_io.h"
-#include "ui/tone.h"
+#include "ui/tone/tone.h"
 
 #include <QAbstractButton>
 #include <QApplication>

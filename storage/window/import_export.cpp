@@ -1,7 +1,7 @@
 #include "app/korvane_gui.h"
 
 #include "storage/json_io.h"
-#include "ui/message_box.h"
+#include "ui/window/message_box.h"
 
 #include <QFileDialog>
 #include <QLabel>

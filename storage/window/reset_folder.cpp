@@ -7,7 +7,7 @@
 #include <QMessageBox>
 
 #include "storage/folder_opener.h"
-#include "ui/message_box.h"
+#include "ui/window/message_box.h"
 
 #include <QProcess>
 

@@ -572,4 +572,4 @@ void TestJsonIo::export_then_import_round_trips()
 }
 
 KORVANE_TEST_MAIN(TestJsonIo)
-#include "tst_json_io.moc"
+#include "test_json_io.moc"

@@ -1,5 +1,5 @@
 #include "tests/support/test_main.h"
-#include "ui/tone.h"
+#include "ui/tone/tone.h"
 
 #include <QApplication>
 #include <QDir>

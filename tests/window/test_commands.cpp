@@ -1043,4 +1043,4 @@ void TestCommands::open_folder()
 }
 
 KORVANE_TEST_MAIN(TestCommands)
-#include "tst_commands.moc"
+#include "test_commands.moc"

@@ -6,7 +6,7 @@
 #include "app/desktop_identity.h"
 #include "tests/support/test_http_server.h"
 #include "tests/support/test_main.h"
-#include "tests/ui/ui_fixture.h"
+#include "tests/window/ui_fixture.h"
 #include "ui/window_fit.h"
 
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #include "app/build_config.h"
 #include "app/korvane_gui.h"
 #include "storage/store.h"
-#include "tests/storage/store_probe.h"
+#include "tests/support/store_probe.h"
 #include "tests/support/test_main.h"
 
 #include <QLabel>

@@ -3,7 +3,7 @@
 // through a rebuild, Enter in the input, the menu accelerators and Ctrl+Q.
 #include "app/build_config.h"
 #include "tests/support/test_main.h"
-#include "tests/ui/ui_fixture.h"
+#include "tests/window/ui_fixture.h"
 
 #include <QAccessible>
 #include <QAction>

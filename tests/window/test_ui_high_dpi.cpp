@@ -4,7 +4,7 @@
 // font DPI (QT_FONT_DPI, set by the large-fonts run) once, before the
 // application object, so each is a run of this executable of its own.
 #include "tests/support/test_main.h"
-#include "tests/ui/ui_fixture.h"
+#include "tests/window/ui_fixture.h"
 
 #include <QFontMetrics>
 #include <QScopeGuard>

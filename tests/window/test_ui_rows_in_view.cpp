@@ -3,7 +3,7 @@
 // edit keeps the rows and the scroll position while showing what fresh rows
 // would, and rows thrown away by a rebuild go.
 #include "tests/support/test_main.h"
-#include "tests/ui/ui_fixture.h"
+#include "tests/window/ui_fixture.h"
 
 #include <QLineEdit>
 #include <QScrollBar>

@@ -2,7 +2,7 @@
 // once and followed by a new monitor worker; and rows that follow a real sweep.
 #include "tests/support/test_http_server.h"
 #include "tests/support/test_main.h"
-#include "tests/ui/ui_fixture.h"
+#include "tests/window/ui_fixture.h"
 
 #include <QLineEdit>
 

@@ -1,8 +1,8 @@
 // What a check result does to the window: the banner and the status line, the
 // banner's ten flashes, the blinking labels of failing sites and the dots.
 #include "tests/support/test_main.h"
-#include "tests/ui/ui_fixture.h"
-#include "ui/tone.h"
+#include "tests/window/ui_fixture.h"
+#include "ui/tone/tone.h"
 
 using namespace ui_test;
 

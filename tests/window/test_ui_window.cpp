@@ -2,7 +2,7 @@
 // looks, the links, the menu bar, the About box and closing from the menu.
 #include "app/build_config.h"
 #include "tests/support/test_main.h"
-#include "tests/ui/ui_fixture.h"
+#include "tests/window/ui_fixture.h"
 
 #include <QAction>
 #include <QBoxLayout>

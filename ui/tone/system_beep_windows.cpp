@@ -1,4 +1,4 @@
-#include "ui/system_beep.h"
+#include "ui/tone/system_beep.h"
 
 #ifndef NOMINMAX
 #define NOMINMAX

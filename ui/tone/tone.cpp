@@ -1,4 +1,4 @@
-#include "ui/tone.h"
+#include "ui/tone/tone.h"
 
 #include <QAudioDeviceInfo>
 #include <QAudioFormat>
@@ -17,7 +17,7 @@
 #include <limits>
 
 #ifdef Q_OS_WIN
-#include "ui/system_beep.h"
+#include "ui/tone/system_beep.h"
 #endif
 
 namespace korvane {

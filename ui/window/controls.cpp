@@ -1,7 +1,7 @@
 #include "app/korvane_gui.h"
 
 #include "monitor/korvane_thread.h"
-#include "ui/button_room.h"
+#include "ui/window/button_room.h"
 #include "ui/looks.h"
 #include "ui/text_format.h"
 

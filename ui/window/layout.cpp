@@ -1,15 +1,15 @@
 #include "app/korvane_gui.h"
 
 #include "app/build_config.h"
-#include "ui/button_room.h"
-#include "ui/elided_label.h"
-#include "ui/light_palette.h"
-#include "ui/link_focus.h"
+#include "ui/window/button_room.h"
+#include "ui/window/elided_label.h"
+#include "ui/window/light_palette.h"
+#include "ui/window/link_focus.h"
 #include "ui/looks.h"
 #include "ui/text_format.h"
-#include "ui/tone.h"
+#include "ui/tone/tone.h"
 #include "ui/window_fit.h"
-#include "ui/wrapping_row.h"
+#include "ui/window/wrapping_row.h"
 
 #include <QApplication>
 #include <QDesktopServices>

@@ -1,4 +1,4 @@
-#include "ui/light_palette.h"
+#include "ui/window/light_palette.h"
 
 #include <QColor>
 #include <QLineEdit>

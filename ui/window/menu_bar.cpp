@@ -1,7 +1,7 @@
 #include "app/korvane_gui.h"
 
 #include "app/build_config.h"
-#include "ui/light_palette.h"
+#include "ui/window/light_palette.h"
 
 #include <QAction>
 #include <QKeySequence>

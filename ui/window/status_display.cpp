@@ -1,9 +1,9 @@
 #include "app/korvane_gui.h"
 
-#include "ui/link_focus.h"
+#include "ui/window/link_focus.h"
 #include "ui/looks.h"
 #include "ui/text_format.h"
-#include "ui/tone.h"
+#include "ui/tone/tone.h"
 
 #include <QLabel>
 #include <QListWidget>

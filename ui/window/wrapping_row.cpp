@@ -1,4 +1,4 @@
-#include "ui/wrapping_row.h"
+#include "ui/window/wrapping_row.h"
 
 #include <QWidget>
 
