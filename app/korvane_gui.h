@@ -99,17 +99,18 @@ public:
 
     // --- fields, in the order they are first set
     QStringList default_websites;
-    qint64 beep_duration = 10;
-    qint64 beep_frequency = 1000;
-    qint64 interval_minutes = 15;
-    qint64 timeout_seconds = 10;
-    bool sound_enabled = true;
+    qint64 beep_duration = korvane::store::Settings{}.beep_duration;
+    qint64 beep_frequency = korvane::store::Settings{}.beep_frequency;
+    qint64 interval_minutes = korvane::store::Settings{}.interval_minutes;
+    qint64 timeout_seconds = korvane::store::Settings{}.timeout_seconds;
+    bool sound_enabled = korvane::store::Settings{}.sound_enabled;
     QStringList unavailable_sites;
     QStringList available_sites;
     bool monitoring_paused = false;
     bool flash_state = false;
     int alert_flash_count = 0;
-    qint64 countdown_seconds = 900;
+    qint64 countdown_seconds =
+        korvane::store::interval_seconds(korvane::store::Settings{}.interval_minutes);
     QString db_path;
     korvane::store::Database db;
     QStringList websites;

@@ -41,7 +41,7 @@ void KorvaneGUI::on_manual_check_complete(const QStringList &available,
     if (closing)
         return;
     update_status(available, unavailable);
-    countdown_seconds = korvane::text::saturating_multiply(interval_minutes, 60);
+    countdown_seconds = korvane::store::interval_seconds(interval_minutes);
     status_label->setText(QStringLiteral("Manual check complete"));
     check_now_button->setEnabled(true);
 }

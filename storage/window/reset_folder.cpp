@@ -26,12 +26,7 @@ void KorvaneGUI::reset_database()
         return;
 
     try {
-        store::Settings builtin;
-        builtin.beep_duration = 10;
-        builtin.beep_frequency = 1000;
-        builtin.interval_minutes = 15;
-        builtin.timeout_seconds = 10;
-        builtin.sound_enabled = true;
+        const store::Settings builtin;
 
         // One transaction: a failure leaves the store as it was, and nothing
         // of it can be committed later by an unrelated change.

@@ -93,7 +93,7 @@ void KorvaneGUI::update_countdown()
     if (!monitoring_paused) {
         // Compared before subtracting, so the most negative count cannot wrap.
         if (countdown_seconds <= 1)
-            countdown_seconds = korvane::text::saturating_multiply(interval_minutes, 60);
+            countdown_seconds = korvane::store::interval_seconds(interval_minutes);
         else
             --countdown_seconds;
     }

@@ -95,14 +95,14 @@ void KorvaneGUI::update_status(const QStringList &available, const QStringList &
 
     status_display->setAccessibleDescription(status_display->text());
     update_website_list();
-    countdown_seconds = korvane::text::saturating_multiply(interval_minutes, 60);
+    countdown_seconds = korvane::store::interval_seconds(interval_minutes);
 }
 
 void KorvaneGUI::play_alert_sound()
 {
     if (!tone)
         tone = new korvane::ToneGenerator(this);
-    tone->play(beep_frequency, korvane::text::saturating_multiply(beep_duration, 1000));
+    tone->play(beep_frequency, korvane::store::beep_milliseconds(beep_duration));
 }
 
 void KorvaneGUI::toggle_alert_flash()
