@@ -1,5 +1,6 @@
 #include "app/korvane_gui.h"
 
+#include "storage/file_io.h"
 #include "storage/json_io.h"
 #include "ui/window/message_box.h"
 
@@ -7,7 +8,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QSaveFile>
 
 #include <exception>
 
@@ -17,42 +17,6 @@ namespace store = korvane::store;
 namespace {
 
 const QString json_filter = QStringLiteral("JSON Files (*.json)");
-
-class FileError : public std::runtime_error {
-public:
-    explicit FileError(const QString &message)
-        : std::runtime_error(message.toStdString())
-    {
-    }
-};
-
-// Written next to the target and renamed over it only when complete, so a
-// failure part-way leaves the earlier file at that path as it was.
-void write_file(const QString &path, const std::string &text)
-{
-    const auto failed = [&path](const QString &reason) {
-        return FileError(QStringLiteral("%1 cannot be written: %2").arg(path, reason));
-    };
-    QSaveFile file(path);
-    // Unbuffered: a buffered flush can take a short write (a full disk, a
-    // size limit) for success, and the truncated file would replace the old.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw failed(file.errorString());
-    const char *data = text.data();
-    qint64 left = static_cast<qint64>(text.size());
-    while (left > 0) {
-        const qint64 written = file.write(data, left);
-        if (written <= 0) {
-            const QString reason = file.errorString();
-            file.cancelWriting();
-            throw failed(reason);
-        }
-        data += written;
-        left -= written;
-    }
-    if (!file.commit())
-        throw failed(file.errorString());
-}
 
 } // namespace
 
@@ -69,7 +33,7 @@ void KorvaneGUI::export_database()
             snapshot.websites = store::read_websites(db.get());
             snapshot.settings = store::read_settings(db.get());
         });
-        write_file(path, json_io::export_text(snapshot));
+        korvane::file_io::write_file(path, json_io::export_text(snapshot));
     } catch (const std::exception &error) {
         korvane::ui::show_plain_message(this, QMessageBox::Critical, QStringLiteral("Export Error"),
                                         QStringLiteral("Failed to export database: ") +
