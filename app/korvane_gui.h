@@ -54,6 +54,9 @@ public:
     bool save_websites();
     korvane::store::Settings current_settings() const;
     void set_settings(const korvane::store::Settings &settings);
+    // After an import or a reset replaced the store's contents (with the
+    // settings fields already set): the list, the worker and the inputs.
+    void show_replaced_store();
 
     // --- storage/: menu commands (import_export.cpp, reset_folder.cpp)
     void export_database();

@@ -2,14 +2,13 @@
 
 #include "storage/file_io.h"
 #include "storage/json_io.h"
+#include "ui/window/menu_command.h"
 #include "ui/window/message_box.h"
 
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-
-#include <exception>
 
 namespace json_io = korvane::json_io;
 namespace store = korvane::store;
@@ -19,6 +18,16 @@ namespace {
 const QString json_filter = QStringLiteral("JSON Files (*.json)");
 
 } // namespace
+
+void KorvaneGUI::show_replaced_store()
+{
+    websites = load_websites();
+    update_website_list();
+    restart_monitoring();
+
+    show_settings_in_inputs();
+    update_sound_button();
+}
 
 void KorvaneGUI::export_database()
 {
@@ -34,15 +43,9 @@ void KorvaneGUI::export_database()
             snapshot.settings = store::read_settings(db.get());
         });
         korvane::file_io::write_file(path, json_io::export_text(snapshot));
-    } catch (const std::exception &error) {
-        korvane::ui::show_plain_message(this, QMessageBox::Critical, QStringLiteral("Export Error"),
-                                        QStringLiteral("Failed to export database: ") +
-                                            QString::fromUtf8(error.what()));
-        return;
     } catch (...) {
-        korvane::ui::show_plain_message(
-            this, QMessageBox::Critical, QStringLiteral("Export Error"),
-            QStringLiteral("Failed to export database: an unexpected failure"));
+        korvane::ui::show_command_failure(this, QStringLiteral("Export Error"),
+                                          QStringLiteral("Failed to export database"));
         return;
     }
     status_label->setText(QStringLiteral("Database exported successfully"));
@@ -77,21 +80,10 @@ void KorvaneGUI::import_database()
         });
 
         load_settings();
-        websites = load_websites();
-        update_website_list();
-        restart_monitoring();
-
-        show_settings_in_inputs();
-        update_sound_button();
-    } catch (const std::exception &error) {
-        korvane::ui::show_plain_message(this, QMessageBox::Critical, QStringLiteral("Import Error"),
-                                        QStringLiteral("Failed to import database: ") +
-                                            QString::fromUtf8(error.what()));
-        return;
+        show_replaced_store();
     } catch (...) {
-        korvane::ui::show_plain_message(
-            this, QMessageBox::Critical, QStringLiteral("Import Error"),
-            QStringLiteral("Failed to import database: an unexpected failure"));
+        korvane::ui::show_command_failure(this, QStringLiteral("Import Error"),
+                                          QStringLiteral("Failed to import database"));
         return;
     }
     status_label->setText(QStringLiteral("Database imported successfully"));

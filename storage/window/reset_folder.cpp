@@ -7,6 +7,7 @@
 #include <QMessageBox>
 
 #include "storage/folder_opener.h"
+#include "ui/window/menu_command.h"
 #include "ui/window/message_box.h"
 
 #include <QProcess>
@@ -39,26 +40,10 @@ void KorvaneGUI::reset_database()
         });
         // The fields follow only what was committed.
         set_settings(builtin);
-
-        websites = load_websites();
-        website_enabled.clear();
-        for (const QString &url : websites)
-            website_enabled.insert(url, true);
-
-        update_website_list();
-        restart_monitoring();
-
-        show_settings_in_inputs();
-        update_sound_button();
-    } catch (const std::exception &error) {
-        korvane::ui::show_plain_message(this, QMessageBox::Critical, QStringLiteral("Reset Error"),
-                                        QStringLiteral("Failed to reset database: ") +
-                                            QString::fromUtf8(error.what()));
-        return;
+        show_replaced_store();
     } catch (...) {
-        korvane::ui::show_plain_message(
-            this, QMessageBox::Critical, QStringLiteral("Reset Error"),
-            QStringLiteral("Failed to reset database: an unexpected failure"));
+        korvane::ui::show_command_failure(this, QStringLiteral("Reset Error"),
+                                          QStringLiteral("Failed to reset database"));
         return;
     }
     status_label->setText(QStringLiteral("Database reset to defaults"));
