@@ -1,9 +1,9 @@
 #include "app/korvane_gui.h"
 
 #include "monitor/korvane_thread.h"
-#include "ui/window/button_room.h"
 #include "ui/looks.h"
 #include "ui/text_format.h"
+#include "ui/window/button_room.h"
 
 #include <QLabel>
 #include <QLineEdit>

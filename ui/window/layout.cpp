@@ -1,15 +1,15 @@
 #include "app/korvane_gui.h"
 
 #include "app/build_config.h"
+#include "ui/looks.h"
+#include "ui/text_format.h"
+#include "ui/tone/tone.h"
 #include "ui/window/button_room.h"
 #include "ui/window/elided_label.h"
 #include "ui/window/light_palette.h"
 #include "ui/window/link_focus.h"
-#include "ui/looks.h"
-#include "ui/text_format.h"
-#include "ui/tone/tone.h"
-#include "ui/window_fit.h"
 #include "ui/window/wrapping_row.h"
+#include "ui/window_fit.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -55,26 +55,6 @@ QLabel *heading(const QString &text, const QFont &font, const QString &style, QW
     return label;
 }
 
-QString input_look()
-{
-    return QStringLiteral("QLineEdit { background-color: white; padding: 8px; border-radius: 5px; "
-                          "border: 2px solid #999; }");
-}
-
-QString settings_input_look()
-{
-    return QStringLiteral("QLineEdit { background-color: white; padding: 5px; border-radius: 5px; "
-                          "border: 2px solid #999; }");
-}
-
-QString site_list_look()
-{
-    return QStringLiteral(
-        "QListWidget { font-size: 14px; font-weight: bold; border: 2px solid #999; "
-        "border-radius: 5px; padding: 5px; background-color: white; }"
-        " QListWidget::item { height: 40px; }");
-}
-
 // Sections are 20 px apart; on a short screen the gaps give way down to
 // 8 px, once the list has given all it can.
 constexpr int section_gap = 20;
@@ -118,13 +98,13 @@ void KorvaneGUI::init_ui()
     const QFont input_font = make_font(12, false);
 
     auto *title = heading(QStringLiteral("KORVANE"), title_font,
-                          QStringLiteral("color: #000066; margin-bottom: 10px;"), central);
+                          korvane::looks::dark_blue_heading("10px"), central);
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
     add_section_gap(column);
 
     auto *prompt = heading(QStringLiteral("ENTER NEW WEBSITE FOR MONITORING:"), label_font,
-                           QStringLiteral("color: #000066; margin-bottom: 5px;"), central);
+                           korvane::looks::dark_blue_heading("5px"), central);
     column->addWidget(prompt);
     add_section_gap(column);
 
@@ -134,7 +114,7 @@ void KorvaneGUI::init_ui()
     auto *input_row = make_row<QHBoxLayout>();
     site_input = new QLineEdit(central);
     site_input->setFont(input_font);
-    site_input->setStyleSheet(input_look());
+    site_input->setStyleSheet(korvane::looks::site_input());
     korvane::looks::use_light_placeholder(site_input);
     site_input->setPlaceholderText(QStringLiteral("Enter website URL (e.g., ") +
                                    korvane::build::maker_url() + QStringLiteral(")"));
@@ -154,12 +134,12 @@ void KorvaneGUI::init_ui()
     add_section_gap(column);
 
     auto *list_heading = heading(QStringLiteral("MONITORED WEBSITES:"), label_font,
-                                 QStringLiteral("color: #000066; margin-bottom: 10px;"), central);
+                                 korvane::looks::dark_blue_heading("10px"), central);
     column->addWidget(list_heading);
     add_section_gap(column);
 
     website_list = new QListWidget(central);
-    website_list->setStyleSheet(site_list_look());
+    website_list->setStyleSheet(korvane::looks::site_list());
     website_list->setAccessibleName(QStringLiteral("Monitored websites"));
     list_heading->setBuddy(website_list);
     column->addWidget(website_list);
@@ -215,7 +195,7 @@ void KorvaneGUI::init_ui()
     // The countdown and the status line keep their changing texts as their
     // names (many commands write the status line); the description says what
     // they are.
-    countdown_label = heading(QString(), label_font, QStringLiteral("color: #000066;"), central);
+    countdown_label = heading(QString(), label_font, korvane::looks::dark_blue_text(), central);
     countdown_label->setAccessibleDescription(QStringLiteral("Time to the next check"));
     update_countdown_display();
     control_row->addWidget(countdown_label);
@@ -223,7 +203,7 @@ void KorvaneGUI::init_ui()
     // it and shows it whole in its tooltip.
     status_label = new korvane::ElidedLabel(QStringLiteral("Monitoring active"), central);
     status_label->setFont(label_font);
-    status_label->setStyleSheet(QStringLiteral("color: #000066;"));
+    status_label->setStyleSheet(korvane::looks::dark_blue_text());
     status_label->setAccessibleDescription(QStringLiteral("Status line"));
     control_row->addWidget(status_label);
     column->addLayout(control_row);
@@ -252,14 +232,14 @@ void KorvaneGUI::init_ui()
     // each caption stays with its input.
     auto *settings_row = new korvane::WrappingRow(section_gap, least_section_gap);
     settings_row->addWidget(heading(QStringLiteral("SETTINGS:"), label_font,
-                                    QStringLiteral("color: #000066;"), central));
+                                    korvane::looks::dark_blue_text(), central));
     auto settings_input = [&](const QString &caption, qint64 value) {
         auto *pair = make_row<QHBoxLayout>();
         auto *label = new QLabel(caption, central);
         pair->addWidget(label);
         auto *input = new QLineEdit(QString::number(value), central);
         input->setFont(input_font);
-        input->setStyleSheet(settings_input_look());
+        input->setStyleSheet(korvane::looks::settings_input());
         korvane::looks::use_light_placeholder(input);
         input->setFixedWidth(80);
         QString name = caption;
@@ -290,9 +270,9 @@ void KorvaneGUI::init_ui()
     footer_row->addStretch();
     const QString maker = korvane::build::maker_url();
     auto *footer =
-        new QLabel(QStringLiteral("<a href=\"%1\" style=\"color: #000066; text-decoration: none; "
-                                  "font-size: 14px;\">Download more utilities from %2</a>")
-                       .arg(maker.toHtmlEscaped(), korvane::build::maker_host().toHtmlEscaped()),
+        new QLabel(QStringLiteral("<a href=\"%1\" style=\"%3\">Download more utilities from %2</a>")
+                       .arg(maker.toHtmlEscaped(), korvane::build::maker_host().toHtmlEscaped(),
+                            korvane::looks::footer_link()),
                    central);
     footer->setTextFormat(Qt::RichText);
     footer->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);

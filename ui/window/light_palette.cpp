@@ -1,5 +1,7 @@
 #include "ui/window/light_palette.h"
 
+#include "ui/looks.h"
+
 #include <QColor>
 #include <QLineEdit>
 #include <QStyle>
@@ -33,11 +35,9 @@ QPalette light_background_palette()
 QString white_column()
 {
     const QPalette light = light_palette();
-    return QStringLiteral("background-color: #FFFFFF; color: %1; selection-background-color: %2; "
-                          "selection-color: %3;")
-        .arg(light.color(QPalette::Active, QPalette::Text).name(),
-             light.color(QPalette::Active, QPalette::Highlight).name(),
-             light.color(QPalette::Active, QPalette::HighlightedText).name());
+    return white_column(light.color(QPalette::Active, QPalette::Text).name(),
+                        light.color(QPalette::Active, QPalette::Highlight).name(),
+                        light.color(QPalette::Active, QPalette::HighlightedText).name());
 }
 
 void use_light_placeholder(QLineEdit *input)

@@ -1,6 +1,7 @@
 #include "app/korvane_gui.h"
 
 #include "app/build_config.h"
+#include "ui/looks.h"
 #include "ui/window/light_palette.h"
 
 #include <QAction>
@@ -12,7 +13,7 @@
 void KorvaneGUI::create_menu_bar()
 {
     auto *bar = new QMenuBar(this);
-    const QString look = QStringLiteral("QMenu { color: #000066; font-size: 14px; }");
+    const QString look = korvane::looks::menu();
     // The menus fix their text colour, so they take the light background it
     // is meant for, whatever the desktop's colour scheme; the bar goes with
     // them.

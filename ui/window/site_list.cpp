@@ -26,13 +26,6 @@
 
 namespace {
 
-QString dot_look(bool enabled, bool available)
-{
-    if (!enabled)
-        return korvane::looks::yellow_dot();
-    return available ? korvane::looks::green_dot() : korvane::looks::red_dot();
-}
-
 // Which of a row's three keyboard stops holds the focus: 0 the checkbox, 1
 // the link, 2 the remove button; -1 when the focus is not on a row.
 struct RowFocus {
@@ -94,22 +87,18 @@ Row make_row(KorvaneGUI &gui, const QString &url, bool enabled, bool available)
 
     row.remove_button = new QPushButton(QStringLiteral("\u2715 REMOVE"), row.widget);
     row.remove_button->setFont(QFont(QStringLiteral("Arial"), 11, QFont::Bold));
-    row.remove_button->setStyleSheet(QStringLiteral(
-        "QPushButton { background-color: #FF9999; color: #990000; padding: 5px 10px; "
-        "border-radius: 5px; min-width: 100px; border: 2px solid #999; }"
-        " QPushButton:hover { background-color: #FF8888; }"));
+    row.remove_button->setStyleSheet(korvane::looks::remove_button());
     row.remove_button->setAccessibleName(QStringLiteral("Remove ") + url);
 
     row.checkbox = new QCheckBox(row.widget);
     row.checkbox->setChecked(enabled);
-    row.checkbox->setStyleSheet(QStringLiteral(
-        "QCheckBox { spacing: 5px; } QCheckBox::indicator { width: 20px; height: 20px; }"));
+    row.checkbox->setStyleSheet(korvane::looks::site_checkbox());
     row.checkbox->setAccessibleName(QStringLiteral("Monitor ") + url);
 
     row.dot = new QLabel(row.widget);
     row.dot->setObjectName(QStringLiteral("status_indicator"));
     row.dot->setFixedSize(20, 20);
-    row.dot_look = dot_look(enabled, available);
+    row.dot_look = korvane::looks::site_dot(enabled, available);
     row.dot->setStyleSheet(row.dot_look);
 
     row.label = new QLabel(korvane::text::site_label_html(url), row.widget);
@@ -181,9 +170,9 @@ void refresh_rows(KorvaneGUI &gui)
 {
     const QSet<QString> available(gui.available_sites.cbegin(), gui.available_sites.cend());
     const QSet<QString> unavailable(gui.unavailable_sites.cbegin(), gui.unavailable_sites.cend());
-    const QString yellow = dot_look(false, false);
-    const QString green = dot_look(true, true);
-    const QString red = dot_look(true, false);
+    const QString yellow = korvane::looks::site_dot(false, false);
+    const QString green = korvane::looks::site_dot(true, true);
+    const QString red = korvane::looks::site_dot(true, false);
 
     gui.failing_rows.clear();
     for (int row = 0; row < gui.row_websites.size(); ++row) {

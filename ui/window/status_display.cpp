@@ -1,9 +1,9 @@
 #include "app/korvane_gui.h"
 
-#include "ui/window/link_focus.h"
 #include "ui/looks.h"
 #include "ui/text_format.h"
 #include "ui/tone/tone.h"
+#include "ui/window/link_focus.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -26,16 +26,6 @@ QString coloured_site_label(const QString &url, const QString &colour)
     if (at >= 0)
         html.replace(at, blue.size(), QStringLiteral("\" style=\"color:%1;").arg(colour));
     return html;
-}
-
-QString red_flash()
-{
-    return QStringLiteral("color: #FF0000; text-decoration: none;");
-}
-
-QString blue_flash()
-{
-    return QStringLiteral("color: #000099; text-decoration: none;");
 }
 
 // The rows whose place meets the list's viewport, first and last; every row
@@ -122,7 +112,7 @@ void KorvaneGUI::toggle_alert_flash()
 void KorvaneGUI::toggle_list_flash()
 {
     flash_state = !flash_state;
-    const QString sheet = flash_state ? red_flash() : blue_flash();
+    const QString sheet = flash_state ? korvane::looks::red_flash() : korvane::looks::blue_flash();
 
     // Only the rows that failed in the last result can need a change; the
     // enabled flag is looked at again since unchecking does not rebuild.
@@ -165,8 +155,9 @@ void KorvaneGUI::update_rows_in_view()
         if (flash.isEmpty())
             label->setText(korvane::text::site_label_html(url));
         else
-            label->setText(coloured_site_label(
-                url, flash == red_flash() ? QStringLiteral("#FF0000") : QStringLiteral("#000099")));
+            label->setText(coloured_site_label(url, flash == korvane::looks::red_flash()
+                                                        ? QStringLiteral("#FF0000")
+                                                        : QStringLiteral("#000099")));
         // The new text drops a keyboard user's hold on the link.
         if (label->hasFocus())
             korvane::links::take_link(label);
