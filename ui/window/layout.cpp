@@ -4,6 +4,7 @@
 #include "ui/looks.h"
 #include "ui/text_format.h"
 #include "ui/tone/tone.h"
+#include "ui/web_link.h"
 #include "ui/window/button_room.h"
 #include "ui/window/elided_label.h"
 #include "ui/window/light_palette.h"
@@ -12,7 +13,6 @@
 #include "ui/window_fit.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QFocusEvent>
 #include <QFont>
 #include <QHBoxLayout>
@@ -28,7 +28,6 @@
 #include <QSizePolicy>
 #include <QSpacerItem>
 #include <QStyle>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <QWindow>
@@ -277,10 +276,8 @@ void KorvaneGUI::init_ui()
     footer->setTextFormat(Qt::RichText);
     footer->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     footer->installEventFilter(this);
-    connect(footer, &QLabel::linkActivated, this, [](const QString &link) {
-        if (korvane::text::is_web_url(link))
-            QDesktopServices::openUrl(QUrl(link));
-    });
+    connect(footer, &QLabel::linkActivated, this,
+            [](const QString &link) { korvane::ui::open_web_link(link); });
     footer_row->addWidget(footer);
     footer_row->addStretch();
     column->addLayout(footer_row);

@@ -2,10 +2,10 @@
 
 #include "ui/looks.h"
 #include "ui/text_format.h"
+#include "ui/web_link.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDesktopServices>
 #include <QFont>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
@@ -17,7 +17,6 @@
 #include <QSet>
 #include <QSignalBlocker>
 #include <QTimer>
-#include <QUrl>
 #include <QWidget>
 
 #include <algorithm>
@@ -109,10 +108,8 @@ Row make_row(KorvaneGUI &gui, const QString &url, bool enabled, bool available)
     row.label->installEventFilter(&gui);
     // Only web addresses go to the browser; an imported file:// or other
     // scheme is never handed to the desktop.
-    QObject::connect(row.label, &QLabel::linkActivated, &gui, [](const QString &link) {
-        if (korvane::text::is_web_url(link))
-            QDesktopServices::openUrl(QUrl(link));
-    });
+    QObject::connect(row.label, &QLabel::linkActivated, &gui,
+                     [](const QString &link) { korvane::ui::open_web_link(link); });
 
     // Connected only now, so that building the row switches nothing.
     KorvaneGUI *window = &gui;
