@@ -78,6 +78,8 @@ public:
     void toggle_website_enabled(const QString &site, int state);
     void update_status(const QStringList &available, const QStringList &unavailable);
     void play_alert_sound();
+    // The window's tone, made on first use, the one place it is made.
+    korvane::ToneGenerator &alert_tone();
     void toggle_alert_flash();
     void toggle_list_flash();
     void toggle_pause();

@@ -294,8 +294,8 @@ void KorvaneGUI::init_ui()
     central->setLayout(column);
     setCentralWidget(central);
 
-    if (!tone)
-        tone = new korvane::ToneGenerator(this);
+    // The window's one tone, made with the window (alert_tone makes it once).
+    alert_tone();
 }
 
 void KorvaneGUI::showEvent(QShowEvent *event)

@@ -88,11 +88,16 @@ void KorvaneGUI::update_status(const QStringList &available, const QStringList &
     countdown_seconds = korvane::store::interval_seconds(interval_minutes);
 }
 
-void KorvaneGUI::play_alert_sound()
+korvane::ToneGenerator &KorvaneGUI::alert_tone()
 {
     if (!tone)
         tone = new korvane::ToneGenerator(this);
-    tone->play(beep_frequency, korvane::store::beep_milliseconds(beep_duration));
+    return *tone;
+}
+
+void KorvaneGUI::play_alert_sound()
+{
+    alert_tone().play(beep_frequency, korvane::store::beep_milliseconds(beep_duration));
 }
 
 void KorvaneGUI::toggle_alert_flash()
