@@ -11,6 +11,8 @@
 #include "monitor/korvane_thread.h"
 #include "storage/json_io.h"
 #include "storage/store.h"
+#include "tests/support/dialog_driver.h"
+#include "tests/support/store_seeder.h"
 #include "tests/support/test_main.h"
 
 #include <QCheckBox>
@@ -43,6 +45,7 @@
 
 using korvane::store::Settings;
 using korvane::store::Site;
+using korvane::testing::DialogDriver;
 
 namespace {
 
@@ -168,11 +171,7 @@ Settings custom_settings()
 
 void seed_store(const std::vector<Site> &sites, const Settings &settings)
 {
-    korvane::store::Database db = korvane::store::open_store(db_file());
-    korvane::store::in_transaction(db.get(), [&] {
-        korvane::store::replace_websites(db.get(), sites);
-        korvane::store::write_settings(db.get(), settings);
-    });
+    korvane::testing::seed_store_file(db_file(), sites, settings);
 }
 
 QStringList site_rows(const QStringList &urls, const QList<bool> &flags)
@@ -207,86 +206,6 @@ QStringList input_texts(const KorvaneGUI &window)
     return {window.beep_duration_input->text(), window.beep_frequency_input->text(),
             window.interval_input->text(), window.timeout_input->text()};
 }
-
-// Answers the modal dialogs as they appear: the file dialog with `file` (or
-// cancels it when `file` is empty), a confirmation to replace an existing file
-// with Yes, and every other message box with `answer` (NoButton: closes it).
-class DialogDriver : public QObject {
-public:
-    struct Box {
-        QString title;
-        QString text;
-        QMessageBox::Icon icon;
-        QMessageBox::StandardButton default_button;
-        Qt::TextFormat format;
-    };
-
-    QString file;
-    QMessageBox::StandardButton answer = QMessageBox::Ok;
-    QVector<Box> boxes;
-    QStringList file_dialog_titles;
-    QStringList file_dialog_filters;
-
-    DialogDriver() { schedule(); }
-
-private:
-    // A fresh single shot each time, so that it also fires inside the event
-    // loop of a dialog opened by the previous answer.
-    void schedule()
-    {
-        QTimer::singleShot(10, this, [this] { poll(); });
-    }
-
-    void poll()
-    {
-        schedule();
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible() || handled_.contains(modal))
-            return;
-        if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
-            // The dialog fills its file list in the background and may not
-            // take the answer yet; it is answered again until it has closed.
-            if (!seen_file_dialogs_.contains(dialog)) {
-                seen_file_dialogs_.append(dialog);
-                file_dialog_titles.append(dialog->windowTitle());
-                file_dialog_filters.append(dialog->nameFilters().join(QLatin1Char(';')));
-            }
-            if (file.isEmpty()) {
-                dialog->reject();
-            } else {
-                // As a user would: the whole path typed into the name field.
-                // (selectFile alone is not always taken: the dialog may still
-                // be reading the folder.)
-                if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
-                    name->setText(file);
-                else
-                    dialog->selectFile(file);
-                static_cast<QDialog *>(dialog)->accept(); // as the Save or Open button does
-            }
-            return;
-        }
-        handled_.append(modal);
-        auto *box = qobject_cast<QMessageBox *>(modal);
-        if (!box)
-            return;
-        if (qobject_cast<QFileDialog *>(box->parentWidget())) {
-            box->button(QMessageBox::Yes)->click(); // replace the existing file
-            return;
-        }
-        boxes.append({box->windowTitle(), box->text(), box->icon(),
-                      box->standardButton(box->defaultButton()), box->textFormat()});
-        QAbstractButton *button = box->button(answer);
-        if (!button) // a box that only reports: its one button
-            button = box->button(QMessageBox::Ok);
-        if (button)
-            button->click();
-        else
-            box->close();
-    }
-
-    QList<QPointer<QWidget>> handled_;
-    QList<QPointer<QFileDialog>> seen_file_dialogs_;
-};
 
 // What a failed command must leave alone.
 struct WindowState {

@@ -6,6 +6,7 @@
 #include "monitor/korvane_thread.h"
 #include "monitor/manual_check_thread.h"
 #include "storage/store.h"
+#include "tests/support/store_seeder.h"
 #include "tests/support/test_http_server.h"
 #include "tests/support/test_main.h"
 
@@ -25,12 +26,7 @@ namespace {
 void seed_store(const std::vector<korvane::store::Site> &sites,
                 const korvane::store::Settings &settings)
 {
-    korvane::store::Database db =
-        korvane::store::open_store(korvane::store::store_file(QDir::homePath()));
-    korvane::store::in_transaction(db.get(), [&] {
-        korvane::store::replace_websites(db.get(), sites);
-        korvane::store::write_settings(db.get(), settings);
-    });
+    korvane::testing::seed_home_store(sites, settings);
 }
 
 korvane::store::Settings quick_settings(qint64 timeout_seconds)

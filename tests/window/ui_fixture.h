@@ -12,6 +12,7 @@
 #include "monitor/korvane_thread.h"
 #include "monitor/manual_check_thread.h"
 #include "storage/store.h"
+#include "tests/support/store_seeder.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -55,11 +56,7 @@ inline void seed_store(const std::vector<store::Site> &sites,
                        const store::Settings &settings = quiet_settings())
 {
     QDir(store::store_folder(QDir::homePath())).removeRecursively();
-    store::Database db = store::open_store(store::store_file(QDir::homePath()));
-    store::in_transaction(db.get(), [&] {
-        store::replace_websites(db.get(), sites);
-        store::write_settings(db.get(), settings);
-    });
+    korvane::testing::seed_home_store(sites, settings);
 }
 
 inline store::Database second_connection()
