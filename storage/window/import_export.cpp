@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 
+#include <exception>
+
 namespace json_io = korvane::json_io;
 namespace store = korvane::store;
 
@@ -18,16 +20,6 @@ namespace {
 const QString json_filter = QStringLiteral("JSON Files (*.json)");
 
 } // namespace
-
-void KorvaneGUI::show_replaced_store()
-{
-    websites = load_websites();
-    update_website_list();
-    restart_monitoring();
-
-    show_settings_in_inputs();
-    update_sound_button();
-}
 
 void KorvaneGUI::export_database()
 {

@@ -94,3 +94,13 @@ void KorvaneGUI::set_settings(const store::Settings &settings)
     timeout_seconds = settings.timeout_seconds;
     sound_enabled = settings.sound_enabled;
 }
+
+void KorvaneGUI::show_replaced_store()
+{
+    websites = load_websites();
+    update_website_list();
+    restart_monitoring();
+
+    show_settings_in_inputs();
+    update_sound_button();
+}
