@@ -1,6 +1,7 @@
 // The window as it opens: its sections in order with their texts, fonts and
 // looks, the links, the menu bar, the About box and closing from the menu.
 #include "app/build_config.h"
+#include "tests/support/dialog_driver.h"
 #include "tests/support/test_main.h"
 #include "tests/window/ui_fixture.h"
 
@@ -332,20 +333,11 @@ private slots:
         KorvaneGUI gui;
         QAction *about = gui.menuBar()->actions().at(2)->menu()->actions().at(0);
 
-        QString title;
-        QString text;
-        bool seen = false;
-        QTimer::singleShot(0, [&] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box)
-                return;
-            seen = true;
-            title = box->windowTitle();
-            text = box->text();
-            box->close();
-        });
+        korvane::testing::DialogDriver dialogs;
         about->trigger(); // returns once the box is closed
-        QVERIFY(seen);
+        QVERIFY(!dialogs.boxes.isEmpty());
+        const QString title = dialogs.boxes.first().title;
+        const QString text = dialogs.boxes.first().text;
         QCOMPARE(title, QStringLiteral("About Korvane"));
         QVERIFY2(text.startsWith(QLatin1String("<h2>Halcyra 1.4</h2><p>")), qPrintable(text));
         QVERIFY(text.contains(QLatin1String("<p>Developed by <b>Quorvex</b></p>")));
