@@ -17,7 +17,7 @@ KorvaneGUI::KorvaneGUI(QWidget *parent)
     // The countdown starts from the built-in interval, before the stored
     // settings are read; it shows the stored one from the first tick on.
     default_websites = korvane::build::default_websites();
-    countdown_seconds = korvane::text::saturating_multiply(interval_minutes, 60);
+    countdown_seconds = korvane::store::interval_seconds(interval_minutes);
 
     init_db();
     load_settings();
@@ -78,7 +78,7 @@ void KorvaneGUI::start_monitoring()
     worker->start();
     monitor_thread = worker;
 
-    countdown_seconds = korvane::text::saturating_multiply(interval_minutes, 60);
+    countdown_seconds = korvane::store::interval_seconds(interval_minutes);
     update_monitor_indicator();
 }
 

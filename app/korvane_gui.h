@@ -64,6 +64,12 @@ public:
     void keep_save_warning();
     // Asked when the window is to close: true when it may.
     bool may_close_with_unsaved_changes();
+    // After an import or a reset replaced the store's contents: the fields
+    // take what its transaction wrote and read back, then the list, the
+    // worker and the inputs follow. Reads nothing from the store, so nothing
+    // can fail after the commit.
+    void show_replaced_store(const korvane::store::Settings &settings, const QStringList &sites,
+                             const QHash<QString, bool> &enabled);
 
     // --- storage/: menu commands (import_export.cpp, reset_folder.cpp)
     void export_database();
@@ -85,6 +91,8 @@ public:
     void toggle_website_enabled(const QString &site, int state);
     void update_status(const QStringList &available, const QStringList &unavailable);
     void play_alert_sound();
+    // The window's tone, made on first use, the one place it is made.
+    korvane::ToneGenerator &alert_tone();
     void toggle_alert_flash();
     void toggle_list_flash();
     void toggle_pause();
@@ -103,17 +111,18 @@ public:
 
     // --- fields, in the order they are first set
     QStringList default_websites;
-    qint64 beep_duration = 10;
-    qint64 beep_frequency = 1000;
-    qint64 interval_minutes = 15;
-    qint64 timeout_seconds = 10;
-    bool sound_enabled = true;
+    qint64 beep_duration = korvane::store::Settings{}.beep_duration;
+    qint64 beep_frequency = korvane::store::Settings{}.beep_frequency;
+    qint64 interval_minutes = korvane::store::Settings{}.interval_minutes;
+    qint64 timeout_seconds = korvane::store::Settings{}.timeout_seconds;
+    bool sound_enabled = korvane::store::Settings{}.sound_enabled;
     QStringList unavailable_sites;
     QStringList available_sites;
     bool monitoring_paused = false;
     bool flash_state = false;
     int alert_flash_count = 0;
-    qint64 countdown_seconds = 900;
+    qint64 countdown_seconds =
+        korvane::store::interval_seconds(korvane::store::Settings{}.interval_minutes);
     QString db_path;
     korvane::store::Database db;
     // The file the store was opened on, to notice it deleted or replaced.

@@ -1,7 +1,7 @@
 #include "app/desktop_identity.h"
 #include "app/korvane_gui.h"
 #include "app/single_copy.h"
-#include "ui/message_box.h"
+#include "ui/window/message_box.h"
 
 #include <QApplication>
 #include <QDir>

@@ -8,8 +8,8 @@
 #include "bench/window_support.h"
 #include "monitor/korvane_thread.h"
 #include "storage/json_io.h"
-#include "ui/site_rows.h"
-#include "ui/tone.h"
+#include "ui/tone/tone.h"
+#include "ui/window/site_rows.h"
 
 #include <QAbstractButton>
 #include <QApplication>

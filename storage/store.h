@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/settings.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -27,14 +29,6 @@ using Database = std::unique_ptr<sqlite3, SqliteCloser>;
 struct Site {
     QString url;
     bool enabled = true;
-};
-
-struct Settings {
-    qint64 beep_duration = 10;
-    qint64 beep_frequency = 1000;
-    qint64 interval_minutes = 15;
-    qint64 timeout_seconds = 10;
-    bool sound_enabled = true;
 };
 
 // UTF-8 to text, keeping a leading U+FEFF: it belongs to the text (a URL),

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# The formatter check and clang-tidy over the program's own sources. Fails on
-# unformatted code and on any clang-tidy finding.
+# The layering rule, the formatter check and clang-tidy over the program's own
+# sources. Fails on a widget include below the window, on unformatted code and
+# on any clang-tidy finding.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build-lint}
 cd "$root"
+
+"$root/tools/check_layers.sh"
 
 mapfile -t sources < <(git ls-files '*.cpp' '*.h' | grep -v '^build')
 echo "clang-format: checking ${#sources[@]} files"

@@ -85,4 +85,90 @@ inline QString banner_red()
     return banner("#FFFFFF", "#FF0000", "#AA0000");
 }
 
+inline QString line_edit(const char *padding)
+{
+    return QStringLiteral("QLineEdit { background-color: white; padding: %1; border-radius: 5px; "
+                          "border: 2px solid #999; }")
+        .arg(QLatin1String(padding));
+}
+inline QString site_input()
+{
+    return line_edit("8px");
+}
+inline QString settings_input()
+{
+    return line_edit("5px");
+}
+
+inline QString site_list()
+{
+    return QStringLiteral(
+        "QListWidget { font-size: 14px; font-weight: bold; border: 2px solid #999; "
+        "border-radius: 5px; padding: 5px; background-color: white; }"
+        " QListWidget::item { height: 40px; }");
+}
+
+// The dark blue of the window's own texts, with the room below a heading.
+inline QString dark_blue_text()
+{
+    return QStringLiteral("color: #000066;");
+}
+inline QString dark_blue_heading(const char *margin_bottom)
+{
+    return QStringLiteral("color: #000066; margin-bottom: %1;").arg(QLatin1String(margin_bottom));
+}
+
+// The footer link's style attribute (a link's colour is set on the link).
+inline QString footer_link()
+{
+    return QStringLiteral("color: #000066; text-decoration: none; font-size: 14px;");
+}
+
+inline QString menu()
+{
+    return QStringLiteral("QMenu { color: #000066; font-size: 14px; }");
+}
+
+inline QString remove_button()
+{
+    return QStringLiteral(
+        "QPushButton { background-color: #FF9999; color: #990000; padding: 5px 10px; "
+        "border-radius: 5px; min-width: 100px; border: 2px solid #999; }"
+        " QPushButton:hover { background-color: #FF8888; }");
+}
+
+inline QString site_checkbox()
+{
+    return QStringLiteral(
+        "QCheckBox { spacing: 5px; } QCheckBox::indicator { width: 20px; height: 20px; }");
+}
+
+// The dot of a site row: yellow when not monitored, else green or red.
+inline QString site_dot(bool enabled, bool available)
+{
+    if (!enabled)
+        return yellow_dot();
+    return available ? green_dot() : red_dot();
+}
+
+// The flasher's two looks of the unavailable-sites line.
+inline QString red_flash()
+{
+    return QStringLiteral("color: #FF0000; text-decoration: none;");
+}
+inline QString blue_flash()
+{
+    return QStringLiteral("color: #000099; text-decoration: none;");
+}
+
+// The white column: its background and the default text and selection
+// colours (given as #rrggbb) of everything in it.
+inline QString white_column(const QString &text, const QString &highlight,
+                            const QString &highlighted_text)
+{
+    return QStringLiteral("background-color: #FFFFFF; color: %1; selection-background-color: %2; "
+                          "selection-color: %3;")
+        .arg(text, highlight, highlighted_text);
+}
+
 } // namespace korvane::looks

@@ -5,7 +5,7 @@
 // lock held by the sqlite3 command.
 
 #include "storage/store.h"
-#include "tests/storage/store_probe.h"
+#include "tests/support/store_probe.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>

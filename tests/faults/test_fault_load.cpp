@@ -13,9 +13,9 @@
 #include "app/korvane_gui.h"
 #include "monitor/korvane_thread.h"
 #include "tests/faults/fault_support.h"
-#include "tests/storage/store_probe.h"
+#include "tests/support/store_probe.h"
 #include "tests/support/test_main.h"
-#include "ui/site_rows.h"
+#include "ui/window/site_rows.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>

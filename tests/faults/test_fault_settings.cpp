@@ -6,7 +6,7 @@
 #include "app/korvane_gui.h"
 #include "monitor/korvane_thread.h"
 #include "tests/faults/fault_support.h"
-#include "tests/storage/store_probe.h"
+#include "tests/support/store_probe.h"
 #include "tests/support/test_main.h"
 
 #include <QElapsedTimer>

@@ -6,9 +6,10 @@
 #include "monitor/site_check.h"
 #include "storage/json_io.h"
 #include "tests/faults/store_fixture.h"
+#include "tests/support/dialog_driver.h"
 #include "tests/support/test_http_server.h"
 #include "tests/support/test_main.h"
-#include "ui/site_rows.h"
+#include "ui/window/site_rows.h"
 
 #include <QFileDialog>
 #include <QLabel>
@@ -19,47 +20,13 @@
 #include <QUrl>
 
 using korvane::json_io::url_for_message;
+using korvane::testing::DialogDriver;
 using korvane::testing::Probe;
 using korvane::testing::TestHttpServer;
 
 namespace {
 
 const QString secret = QStringLiteral("s3cr3t-word");
-
-// Opens `file` in the next file dialog and notes the text of every message
-// box, closing each.
-class DialogAnswerer : public QObject {
-public:
-    explicit DialogAnswerer(const QString &file)
-        : file_(file)
-    {
-        schedule();
-    }
-    QStringList texts;
-
-private:
-    void schedule()
-    {
-        QTimer::singleShot(10, this, [this] { poll(); });
-    }
-    void poll()
-    {
-        schedule();
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible() || handled_.contains(modal))
-            return;
-        handled_.append(modal);
-        if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
-            dialog->selectFile(file_);
-            static_cast<QDialog *>(dialog)->accept();
-        } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
-            texts.append(box->windowTitle() + QStringLiteral(": ") + box->text());
-            box->close();
-        }
-    }
-    QString file_;
-    QList<QPointer<QWidget>> handled_;
-};
 
 } // namespace
 
@@ -158,11 +125,12 @@ private slots:
         QVERIFY(korvane::testing::write_file(path, text));
 
         KorvaneGUI gui;
-        DialogAnswerer answers(path);
+        DialogDriver answers;
+        answers.file = path;
         gui.import_database();
 
-        QCOMPARE(answers.texts.size(), 1);
-        QCOMPARE(answers.texts.first(),
+        QCOMPARE(answers.boxes.size(), 1);
+        QCOMPARE(answers.boxes.first().title + QStringLiteral(": ") + answers.boxes.first().text,
                  QStringLiteral("Import Error: Failed to import database: the address "
                                 "http://u:***@127.0.0.1:9/a is listed twice"));
         QCOMPARE(gui.websites, QStringList{"http://127.0.0.1:9/kept"});

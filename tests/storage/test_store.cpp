@@ -1,5 +1,5 @@
 #include "storage/store.h"
-#include "tests/storage/store_probe.h"
+#include "tests/support/store_probe.h"
 #include "tests/support/test_main.h"
 
 #include <QElapsedTimer>

@@ -1,0 +1,33 @@
+#include "storage/file_io.h"
+
+#include <QSaveFile>
+
+namespace korvane::file_io {
+
+void write_file(const QString &path, const std::string &text)
+{
+    const auto failed = [&path](const QString &reason) {
+        return FileError(QStringLiteral("%1 cannot be written: %2").arg(path, reason));
+    };
+    QSaveFile file(path);
+    // Unbuffered: a buffered flush can take a short write (a full disk, a
+    // size limit) for success, and the truncated file would replace the old.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        throw failed(file.errorString());
+    const char *data = text.data();
+    qint64 left = static_cast<qint64>(text.size());
+    while (left > 0) {
+        const qint64 written = file.write(data, left);
+        if (written <= 0) {
+            const QString reason = file.errorString();
+            file.cancelWriting();
+            throw failed(reason);
+        }
+        data += written;
+        left -= written;
+    }
+    if (!file.commit())
+        throw failed(file.errorString());
+}
+
+} // namespace korvane::file_io

@@ -1,0 +1,92 @@
+#include "app/korvane_gui.h"
+
+#include "storage/file_io.h"
+#include "storage/json_io.h"
+#include "ui/window/menu_command.h"
+#include "ui/window/message_box.h"
+
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+
+#include <exception>
+
+namespace json_io = korvane::json_io;
+namespace store = korvane::store;
+
+namespace {
+
+const QString json_filter = QStringLiteral("JSON Files (*.json)");
+
+} // namespace
+
+void KorvaneGUI::export_database()
+{
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export Database"),
+                                                      QString(), json_filter);
+    if (path.isEmpty())
+        return;
+    try {
+        // Written over the store, named by its path or through a link, the
+        // export would destroy it.
+        const std::optional<store::FileId> target = store::file_id(path);
+        if (target && (*target == db_file_id || target == store::file_id(db_path)))
+            throw korvane::file_io::FileError(
+                QStringLiteral("%1 is the program's own store; choose another file").arg(path));
+        json_io::Snapshot snapshot;
+        // Both tables from the same moment of the store.
+        store::in_transaction(db.get(), [&] {
+            snapshot.websites = store::read_websites(db.get());
+            snapshot.settings = store::read_settings(db.get());
+        });
+        korvane::file_io::write_file(path, json_io::export_text(snapshot));
+    } catch (...) {
+        korvane::ui::show_command_failure(this, QStringLiteral("Export Error"),
+                                          QStringLiteral("Failed to export database"));
+        return;
+    }
+    status_label->setText(QStringLiteral("Database exported successfully"));
+}
+
+void KorvaneGUI::import_database()
+{
+    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Import Database"),
+                                                      QString(), json_filter);
+    if (path.isEmpty())
+        return;
+    try {
+        const json_io::ImportPlan plan = json_io::parse_import(json_io::read_import_file(path));
+
+        // All of the file or nothing: a failure rolls every delete and insert
+        // back, so no later commit can store half an import.
+        const store::Settings settings =
+            plan.settings ? json_io::resolve_settings(*plan.settings, current_settings())
+                          : current_settings();
+        // The window takes what this transaction wrote and read back: once
+        // it has committed, nothing can fail any more.
+        QStringList sites;
+        QHash<QString, bool> enabled;
+        check_store_file();
+        store::in_transaction(db.get(), [&] {
+            store::delete_websites(db.get());
+            store::delete_settings(db.get());
+            for (const store::Site &site : plan.websites) {
+                if (!store::insert_website(db.get(), site.url, site.enabled))
+                    throw json_io::ImportError(QStringLiteral("the address %1 is listed twice")
+                                                   .arg(json_io::url_for_message(site.url))
+                                                   .toStdString());
+            }
+            // A file without settings keeps the current ones as row 1.
+            store::write_settings(db.get(), settings);
+            // No sites: the built-in defaults.
+            sites = read_websites_or_defaults(enabled);
+        });
+        show_replaced_store(settings, sites, enabled);
+    } catch (...) {
+        korvane::ui::show_command_failure(this, QStringLiteral("Import Error"),
+                                          QStringLiteral("Failed to import database"));
+        return;
+    }
+    status_label->setText(QStringLiteral("Database imported successfully"));
+}

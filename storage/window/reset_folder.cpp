@@ -1,0 +1,99 @@
+#include "app/korvane_gui.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+
+#include "storage/folder_opener.h"
+#include "ui/window/menu_command.h"
+#include "ui/window/message_box.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <exception>
+
+namespace store = korvane::store;
+
+void KorvaneGUI::reset_database()
+{
+    const QMessageBox::StandardButton answer = QMessageBox::question(
+        this, QStringLiteral("Confirm Reset"),
+        QStringLiteral("Are you sure you want to reset the database? All current websites and "
+                       "settings will be lost."),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer != QMessageBox::Yes)
+        return;
+
+    try {
+        const store::Settings builtin;
+
+        // One transaction: a failure leaves the store as it was, and nothing
+        // of it can be committed later by an unrelated change. The window
+        // takes what it wrote and read back, so nothing can fail after it.
+        QStringList sites;
+        QHash<QString, bool> enabled;
+        check_store_file();
+        store::in_transaction(db.get(), [&] {
+            store::delete_websites(db.get());
+            store::delete_settings(db.get());
+            for (const QString &url : default_websites)
+                store::insert_website(db.get(), url, true);
+            store::write_settings(db.get(), builtin);
+            sites = read_websites_or_defaults(enabled);
+        });
+        show_replaced_store(builtin, sites, enabled);
+    } catch (...) {
+        korvane::ui::show_command_failure(this, QStringLiteral("Reset Error"),
+                                          QStringLiteral("Failed to reset database"));
+        return;
+    }
+    status_label->setText(QStringLiteral("Database reset to defaults"));
+}
+
+void KorvaneGUI::open_database_folder()
+{
+    const QString folder = QFileInfo(db_path).absolutePath();
+    const auto refuse = [this](const QString &reason) {
+        korvane::ui::show_plain_message(
+            this, QMessageBox::Warning, QStringLiteral("Open Folder Error"),
+            QStringLiteral("Could not open database folder: ") + reason);
+    };
+
+#if defined(Q_OS_WIN)
+    const QString refusal = korvane::desktop::shell_open_folder(folder);
+    if (!refusal.isEmpty()) {
+        refuse(refusal);
+        return;
+    }
+    status_label->setText(QStringLiteral("Database folder opened"));
+#elif defined(Q_OS_UNIX)
+    const QString program = korvane::desktop::folder_opener_program();
+    const QString found = QStandardPaths::findExecutable(program);
+    if (found.isEmpty()) {
+        refuse(QStringLiteral("%1 could not be started (it is not on the PATH)").arg(program));
+        return;
+    }
+    // Started directly, never through a shell, and detached: the opener, and
+    // a file manager it may stay for, belong to nothing in this process, so
+    // quitting neither waits for them nor ends them, and no handler of
+    // theirs can reach a window that is gone.
+    QProcess opener;
+    opener.setProgram(found);
+    opener.setArguments({folder});
+    opener.setStandardInputFile(QProcess::nullDevice());
+    opener.setStandardOutputFile(QProcess::nullDevice());
+    opener.setStandardErrorFile(QProcess::nullDevice());
+    if (!opener.startDetached()) {
+        refuse(QStringLiteral("%1 could not be started (%2)").arg(program, opener.errorString()));
+        return;
+    }
+    status_label->setText(QStringLiteral("Database folder opened"));
+#else
+    Q_UNUSED(folder);
+    Q_UNUSED(refuse);
+    status_label->setText(QStringLiteral("Database folder opened"));
+#endif
+}

@@ -1,0 +1,495 @@
+#include "app/build_config.h"
+#include "app/korvane_gui.h"
+#include "storage/store.h"
+#include "tests/support/store_probe.h"
+#include "tests/support/test_main.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+
+using namespace korvane;
+using korvane::testing::mode_of;
+using korvane::testing::Probe;
+using korvane::testing::settings_row;
+
+namespace {
+
+const QString failure_text = QStringLiteral("Could not save changes");
+
+QList<bool> flags_of(const KorvaneGUI &gui)
+{
+    QList<bool> flags;
+    for (const QString &url : gui.websites)
+        flags.append(gui.website_enabled.value(url, true));
+    return flags;
+}
+
+QStringList urls_and_flags(Probe &probe)
+{
+    QStringList list;
+    for (const testing::StoredSite &site : probe.websites())
+        list.append(site.url.toString() + '|' + site.enabled.toString());
+    return list;
+}
+
+bool exec_on(sqlite3 *db, const QByteArray &sql)
+{
+    return sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+} // namespace
+
+// Every case starts the window on a home of its own.
+class StoreGuiTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> home;
+    QString file;
+    const QStringList defaults = build::default_websites();
+
+    std::unique_ptr<KorvaneGUI> start() { return std::make_unique<KorvaneGUI>(); }
+
+    // A store written by hand, as an earlier version could have left it.
+    bool seed(const QString &sql)
+    {
+        Probe probe(file);
+        return probe.exec(QString::fromLatin1(testing::hand_made_schema) + sql);
+    }
+
+private slots:
+    void init()
+    {
+        home = std::make_unique<QTemporaryDir>();
+        QVERIFY(home->isValid());
+        qputenv("HOME", QFile::encodeName(home->path()));
+        file = home->filePath(".korvane/monitor.db");
+    }
+
+    void first_start_on_an_empty_home()
+    {
+        QCOMPARE(defaults.size(), 6);
+        auto gui = start();
+        QCOMPARE(gui->db_path, file);
+        QCOMPARE(mode_of(home->filePath(".korvane")), 0700);
+        QCOMPARE(gui->websites, defaults);
+        QCOMPARE(gui->website_enabled.size(), 6);
+        QCOMPARE(flags_of(*gui), QList<bool>() << true << true << true << true << true << true);
+
+        Probe probe(file);
+        QCOMPARE(probe.table_info("websites"), testing::websites_columns);
+        QCOMPARE(probe.table_info("settings"), testing::settings_columns);
+        QStringList stored;
+        for (const QString &url : defaults)
+            stored.append(url + "|1");
+        QCOMPARE(urls_and_flags(probe), stored);
+        QCOMPARE(probe.settings(), settings_row(10, 1000, 15, 1, 10));
+        QCOMPARE(probe.rows("SELECT id FROM settings").size(), 1);
+    }
+
+    void empty_list_is_refilled_at_the_next_start()
+    {
+        QVERIFY(seed("INSERT INTO settings VALUES (1, 3, 440, 30, 0, 4);"
+                     "INSERT INTO websites (url, enabled) VALUES ('http://127.0.0.1:9/gone', 0);"
+                     "DELETE FROM websites;"));
+        auto gui = start();
+        QCOMPARE(gui->websites, defaults);
+        QCOMPARE(flags_of(*gui), QList<bool>() << true << true << true << true << true << true);
+        // The stored settings stand.
+        QCOMPARE(gui->interval_minutes, qint64(30));
+        QCOMPARE(gui->beep_frequency, qint64(440));
+        QCOMPARE(gui->sound_enabled, false);
+
+        Probe probe(file);
+        const auto stored = probe.websites();
+        QCOMPARE(stored.size(), 6);
+        QVERIFY(stored.first().id > 1); // ids go on from the removed site
+        QCOMPARE(probe.urls(), defaults);
+        QCOMPARE(probe.settings(), settings_row(3, 440, 30, 0, 4));
+    }
+
+    void missing_settings_row_is_written_from_the_fields()
+    {
+        QVERIFY(seed("INSERT INTO websites (url, enabled) VALUES ('http://127.0.0.1:9/only', 0)"));
+        auto gui = start();
+        QCOMPARE(gui->websites, QStringList{"http://127.0.0.1:9/only"});
+        QCOMPARE(gui->website_enabled.value("http://127.0.0.1:9/only", true), false);
+        Probe probe(file);
+        QCOMPARE(probe.settings(), settings_row(10, 1000, 15, 1, 10));
+
+        // Later it is the fields of the moment, not the built-in values.
+        gui->set_settings({7, 880, 2, 3, false});
+        QVERIFY(probe.exec("DELETE FROM settings"));
+        gui->load_settings();
+        QCOMPARE(probe.settings(), settings_row(7, 880, 2, 0, 3));
+        QCOMPARE(gui->beep_frequency, qint64(880));
+        QCOMPARE(gui->sound_enabled, false);
+    }
+
+    void values_of_the_wrong_kind_do_not_stop_the_start_data()
+    {
+        QTest::addColumn<QString>("sites");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("NULL urls between sites")
+            << "(NULL, 1), ('http://127.0.0.1:9/a', 0), (NULL, 0), ('http://127.0.0.1:9/b', NULL)"
+            << QStringList{"http://127.0.0.1:9/a", "http://127.0.0.1:9/b"};
+        QTest::newRow("only NULL urls") << "(NULL, 1), (NULL, 0)" << defaults;
+    }
+
+    void values_of_the_wrong_kind_do_not_stop_the_start()
+    {
+        QFETCH(QString, sites);
+        QFETCH(QStringList, expected);
+        QVERIFY(seed("INSERT INTO settings VALUES (1, 'abc', 1.5, NULL, NULL, x'00');"
+                     "INSERT INTO websites (url, enabled) VALUES " +
+                     sites));
+        auto gui = start();
+        const store::Settings builtin;
+        QCOMPARE(gui->beep_duration, builtin.beep_duration);
+        QCOMPARE(gui->beep_frequency, builtin.beep_frequency);
+        QCOMPARE(gui->interval_minutes, builtin.interval_minutes);
+        QCOMPARE(gui->timeout_seconds, builtin.timeout_seconds);
+        QCOMPARE(gui->sound_enabled, false); // NULL is off
+        QCOMPARE(gui->websites, expected);
+        if (expected != defaults)
+            QCOMPARE(flags_of(*gui), (QList<bool>{false, false}));
+        // Reading repairs nothing behind the user's back.
+        QCOMPARE(Probe(file).settings().value(0), QVariant("abc"));
+    }
+
+    void save_keeps_the_list_order()
+    {
+        auto gui = start();
+        const QString a = "http://127.0.0.1:9/a", b = "http://127.0.0.1:9/b",
+                      c = "http://127.0.0.1:9/c";
+        gui->websites = QStringList{c, a, b};
+        gui->website_enabled = {{a, false}, {"http://127.0.0.1:9/elsewhere", false}};
+        QVERIFY(gui->save_websites());
+        Probe probe(file);
+        QCOMPARE(urls_and_flags(probe), (QStringList{c + "|1", a + "|0", b + "|1"}));
+    }
+
+    void adding_again_gives_a_higher_id()
+    {
+        auto gui = start();
+        const QString site = "http://127.0.0.1:9/again";
+        auto id_of_site = [&] {
+            for (const testing::StoredSite &stored : Probe(file).websites()) {
+                if (stored.url.toString() == site)
+                    return stored.id;
+            }
+            return qint64(-1);
+        };
+        gui->websites.insert(2, site);
+        QVERIFY(gui->save_websites());
+        const qint64 first = id_of_site();
+        QVERIFY(first > 0);
+
+        gui->websites.removeAll(site);
+        QVERIFY(gui->save_websites());
+        QCOMPARE(id_of_site(), qint64(-1));
+
+        gui->websites.insert(2, site);
+        QVERIFY(gui->save_websites());
+        QVERIFY(id_of_site() > first);
+        QCOMPARE(Probe(file).urls(), gui->websites);
+    }
+
+    void disabled_site_stays_disabled_after_a_restart()
+    {
+        auto gui = start();
+        gui->website_enabled[defaults[1]] = false;
+        QVERIFY(gui->save_websites());
+        gui.reset();
+
+        gui = start();
+        QCOMPARE(gui->websites, defaults);
+        QCOMPARE(gui->website_enabled.value(defaults[1], true), false);
+        QStringList enabled = defaults;
+        enabled.removeAt(1);
+        QCOMPARE(gui->enabled_sites(), enabled);
+    }
+
+    void bad_store_file_stops_the_start_untouched_data()
+    {
+        QTest::addColumn<bool>("truncated");
+        QTest::newRow("not a database") << false;
+        QTest::newRow("truncated store") << true;
+    }
+
+    void bad_store_file_stops_the_start_untouched()
+    {
+        QFETCH(bool, truncated);
+        QByteArray bytes = "[websites]\nhttp://127.0.0.1:9/a\n";
+        if (truncated) {
+            QString sql;
+            for (int i = 0; i < 40; ++i)
+                sql += QStringLiteral(
+                           "INSERT INTO websites (url) VALUES ('http://127.0.0.1:9/%1/%2');")
+                           .arg(i)
+                           .arg(QString(200, 'z'));
+            QVERIFY(seed(sql));
+            bytes = testing::file_bytes(file);
+            bytes.truncate(bytes.size() / 2);
+        }
+        QVERIFY(testing::write_file(file, bytes));
+
+        try {
+            start();
+            QFAIL("the window started on a bad store");
+        } catch (const store::StoreError &error) {
+            QVERIFY2(QString(error.what()).contains(file), error.what());
+        }
+        QCOMPARE(testing::file_bytes(file), bytes);
+    }
+
+    void failed_save_keeps_the_edit_and_the_stored_rows_data()
+    {
+        QTest::addColumn<bool>("settings");
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("settings, store locked") << true << "locked";
+        QTest::newRow("settings, insert refused") << true << "refused";
+        QTest::newRow("settings, read-only") << true << "read-only";
+        QTest::newRow("sites, store locked") << false << "locked";
+        QTest::newRow("sites, last insert refused") << false << "refused";
+        QTest::newRow("sites, store full") << false << "full";
+        QTest::newRow("sites, read-only") << false << "read-only";
+    }
+
+    void failed_save_keeps_the_edit_and_the_stored_rows()
+    {
+        QFETCH(bool, settings);
+        QFETCH(QString, fault);
+        auto gui = start();
+        QVERIFY(gui->status_label);
+        QVERIFY(sqlite3_busy_timeout(gui->db.get(), 200) == SQLITE_OK); // keeps the case short
+        Probe probe(file);
+        const QStringList sites_before = probe.site_rows();
+        const QVariantList settings_before = probe.settings();
+
+        // The edit, as a handler makes it before saving.
+        const QString added = "http://127.0.0.1:9/added";
+        if (settings) {
+            gui->set_settings({77, 500, 3, 2, false});
+        } else {
+            gui->website_enabled[defaults[0]] = false;
+            if (fault == "full") {
+                for (int i = 0; i < 200; ++i)
+                    gui->websites.append(QStringLiteral("http://127.0.0.1:9/%1/").arg(i) +
+                                         QString(300, 'q'));
+            }
+            gui->websites.append(added);
+        }
+        const QStringList edited_sites = gui->websites;
+        const QList<bool> edited_flags = flags_of(*gui);
+        const store::Settings edited_settings = gui->current_settings();
+
+        const char *table = settings ? "settings" : "websites";
+        if (fault == "locked") {
+            QVERIFY(probe.exec("BEGIN EXCLUSIVE"));
+        } else if (fault == "refused") {
+            // For the sites, the refused one comes last: everything before it is done.
+            const QString when = settings ? QString() : " WHEN NEW.url = '" + added + "'";
+            QVERIFY(probe.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON %1%2 "
+                                              "BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                                   .arg(table, when)));
+        } else if (fault == "full") {
+            const QByteArray pages = probe.rows("PRAGMA page_count")[0][0].toByteArray();
+            QVERIFY(exec_on(gui->db.get(), "PRAGMA max_page_count = " + pages));
+        } else {
+            QVERIFY(exec_on(gui->db.get(), "PRAGMA query_only = 1"));
+        }
+
+        gui->status_label->clear();
+        QVERIFY(!(settings ? gui->save_settings() : gui->save_websites()));
+        QCOMPARE(gui->status_label->text(), failure_text);
+        QCOMPARE(gui->websites, edited_sites);
+        QCOMPARE(flags_of(*gui), edited_flags);
+        QCOMPARE(gui->current_settings().beep_duration, edited_settings.beep_duration);
+        QCOMPARE(gui->current_settings().sound_enabled, edited_settings.sound_enabled);
+
+        if (fault == "locked")
+            QVERIFY(probe.exec("ROLLBACK"));
+        else if (fault == "refused")
+            QVERIFY(probe.exec("DROP TRIGGER refuse"));
+        else if (fault == "full")
+            QVERIFY(exec_on(gui->db.get(), "PRAGMA max_page_count = 1073741823"));
+        else
+            QVERIFY(exec_on(gui->db.get(), "PRAGMA query_only = 0"));
+        QCOMPARE(probe.site_rows(), sites_before);
+        QCOMPARE(probe.settings(), settings_before);
+
+        // Any later save writes the whole state: the first that succeeds,
+        // of either part, brings the store up to the window.
+        QVERIFY(settings ? gui->save_websites() : gui->save_settings());
+        QCOMPARE(probe.urls(), edited_sites);
+        QCOMPARE(probe.websites().first().enabled.toLongLong(), settings ? 1 : 0);
+        QCOMPARE(probe.settings(),
+                 settings ? settings_row(77, 500, 3, 0, 2) : settings_row(10, 1000, 15, 1, 10));
+        QVERIFY(gui->status_label->text().isEmpty());
+    }
+
+    void warning_stays_while_the_store_lags_behind_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("store locked") << "locked";
+        QTest::newRow("store file deleted") << "deleted";
+        QTest::newRow("store file replaced") << "replaced";
+    }
+    void warning_stays_while_the_store_lags_behind()
+    {
+        QFETCH(QString, fault);
+        auto gui = start();
+        QVERIFY(sqlite3_busy_timeout(gui->db.get(), 200) == SQLITE_OK);
+        std::unique_ptr<Probe> lock;
+        QByteArray replacement;
+        if (fault == "locked") {
+            lock = std::make_unique<Probe>(file);
+            QVERIFY(lock->exec("BEGIN EXCLUSIVE"));
+        } else if (fault == "deleted") {
+            QVERIFY(QFile::remove(file));
+        } else {
+            // Another store put in its place, as a restored backup would be.
+            const QString other = home->filePath("other.db");
+            store::Database db = store::open_store(other);
+            db.reset();
+            replacement = testing::file_bytes(other);
+            QVERIFY(::rename(QFile::encodeName(other).constData(),
+                             QFile::encodeName(file).constData()) == 0);
+        }
+
+        const QString added = "http://127.0.0.1:9/added";
+        gui->site_input->setText(added);
+        gui->add_website();
+        QCOMPARE(gui->status_label->text(), failure_text);
+        gui->toggle_sound();
+        QCOMPARE(gui->status_label->text(), failure_text);
+        // Results do not wipe the warning while the edits are not stored.
+        gui->update_status({defaults[0]}, {});
+        QCOMPARE(gui->status_label->text(), failure_text);
+        gui->update_status({}, {defaults[1]});
+        QCOMPARE(gui->status_label->text(), failure_text);
+        QCOMPARE(gui->websites.last(), added);
+
+        if (fault != "locked") {
+            // Nothing went into a file that is no longer the store.
+            if (fault == "deleted")
+                QVERIFY(!QFileInfo::exists(file));
+            else
+                QCOMPARE(testing::file_bytes(file), replacement);
+            return;
+        }
+        QVERIFY(lock->exec("ROLLBACK"));
+        lock.reset();
+        gui->update_status({defaults[0]}, {});
+        QCOMPARE(gui->status_label->text(), failure_text);
+        // One more change, of the settings only, stores the sites as well.
+        gui->toggle_sound();
+        QVERIFY(gui->status_label->text().isEmpty());
+        Probe probe(file);
+        QCOMPARE(probe.urls(), gui->websites);
+        QCOMPARE(probe.settings(), settings_row(10, 1000, 15, 1, 10));
+        gui->update_status({defaults[0]}, {});
+        QCOMPARE(gui->status_label->text(), QStringLiteral("All sites available"));
+    }
+
+    void closing_with_unsaved_changes_data()
+    {
+        QTest::addColumn<bool>("store_back");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("store takes the changes again")
+            << true << int(QMessageBox::NoButton) << true;
+        QTest::newRow("still refused, stay") << false << int(QMessageBox::No) << false;
+        QTest::newRow("still refused, box closed") << false << int(QMessageBox::NoButton) << false;
+        QTest::newRow("still refused, quit anyway") << false << int(QMessageBox::Yes) << true;
+    }
+    void closing_with_unsaved_changes()
+    {
+        QFETCH(bool, store_back);
+        QFETCH(int, answer);
+        QFETCH(bool, closes);
+        auto gui = start();
+        QVERIFY(sqlite3_busy_timeout(gui->db.get(), 200) == SQLITE_OK);
+        auto lock = std::make_unique<Probe>(file);
+        QVERIFY(lock->exec("BEGIN EXCLUSIVE"));
+        gui->set_settings({5, 600, 9, 3, true});
+        QVERIFY(!gui->save_settings());
+        if (store_back) {
+            QVERIFY(lock->exec("ROLLBACK"));
+            lock.reset();
+        }
+
+        QStringList box_texts;
+        QTimer answerer;
+        connect(&answerer, &QTimer::timeout, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            box_texts.append(box->text());
+            if (QAbstractButton *button = box->button(QMessageBox::StandardButton(answer)))
+                button->click();
+            else
+                box->close();
+        });
+        answerer.start(10);
+        gui->show();
+        gui->close();
+        answerer.stop();
+
+        QCOMPARE(box_texts.size(), store_back ? 0 : 1);
+        if (!store_back)
+            QVERIFY2(box_texts[0].contains("database is locked"), qPrintable(box_texts[0]));
+        QCOMPARE(gui->closing, closes);
+        if (closes)
+            QTRY_VERIFY(!gui->isVisible());
+        else
+            QVERIFY(gui->isVisible());
+        lock.reset();
+        QCOMPARE(Probe(file).settings(),
+                 store_back ? settings_row(5, 600, 9, 1, 3) : settings_row(10, 1000, 15, 1, 10));
+    }
+
+    void save_failure_while_starting_stops_the_start_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("settings row refused")
+            << "INSERT INTO websites (url) VALUES ('http://127.0.0.1:9/a');"
+               "CREATE TRIGGER refuse BEFORE INSERT ON settings "
+               "BEGIN SELECT RAISE(ABORT, 'refused'); END";
+        QTest::newRow("refill refused") << "INSERT INTO settings VALUES (1, 10, 1000, 15, 1, 10);"
+                                           "CREATE TRIGGER refuse BEFORE INSERT ON websites "
+                                           "WHEN NEW.url = '" +
+                                               build::default_websites().value(3) +
+                                               "' BEGIN SELECT RAISE(ABORT, 'refused'); END";
+    }
+
+    void save_failure_while_starting_stops_the_start()
+    {
+        QFETCH(QString, sql);
+        QVERIFY(seed(sql));
+        Probe probe(file);
+        const QStringList sites_before = probe.site_rows();
+        const QVariantList settings_before = probe.settings();
+        try {
+            start();
+            QFAIL("the window started although the store refused a change");
+        } catch (const store::StoreError &error) {
+            QVERIFY2(QString(error.what()).contains(file), error.what());
+        }
+        // Not even the defaults before the refused one were kept.
+        QCOMPARE(probe.site_rows(), sites_before);
+        QCOMPARE(probe.settings(), settings_before);
+    }
+};
+
+KORVANE_TEST_MAIN(StoreGuiTest)
+#include "test_store_gui.moc"

@@ -1,0 +1,157 @@
+#pragma once
+
+#include <QObject>
+#include <QUrl>
+
+// Helpers shared by the window tests: a seeded store, a window that has
+// handled its first worker's result (so only the test feeds results after
+// that), the widgets of a row, and a look into the store on a second
+// connection.
+
+#include "app/korvane_gui.h"
+#include "monitor/korvane_thread.h"
+#include "monitor/manual_check_thread.h"
+#include "storage/store.h"
+#include "tests/support/store_seeder.h"
+#include "ui/window/site_rows.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+#include <vector>
+
+// Records the URLs the window hands to the desktop, instead of a browser.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QStringList opened;
+public slots:
+    void open(const QUrl &url) { opened.append(url.toString()); }
+};
+
+namespace ui_test {
+
+namespace store = korvane::store;
+
+// A loopback URL on a port where nothing listens: a sweep of it ends at once.
+inline QString refused(const char *path)
+{
+    return QStringLiteral("http://127.0.0.1:9/") + QLatin1String(path);
+}
+
+inline store::Settings quiet_settings()
+{
+    store::Settings settings;
+    settings.sound_enabled = false;
+    return settings;
+}
+
+inline void seed_store(const std::vector<store::Site> &sites,
+                       const store::Settings &settings = quiet_settings())
+{
+    QDir(store::store_folder(QDir::homePath())).removeRecursively();
+    korvane::testing::seed_home_store(sites, settings);
+}
+
+inline store::Database second_connection()
+{
+    return store::open_store(store::store_file(QDir::homePath()));
+}
+
+inline QStringList stored_urls()
+{
+    store::Database db = second_connection();
+    QStringList urls;
+    for (const store::Site &site : store::read_websites(db.get()))
+        urls.append(site.url);
+    return urls;
+}
+
+inline QHash<QString, bool> stored_flags()
+{
+    store::Database db = second_connection();
+    QHash<QString, bool> flags;
+    for (const store::Site &site : store::read_websites(db.get()))
+        flags.insert(site.url, site.enabled);
+    return flags;
+}
+
+inline store::Settings stored_settings()
+{
+    store::Database db = second_connection();
+    return store::read_settings(db.get()).value_or(store::Settings{});
+}
+
+// True once the first worker's result has been handled: the status line no
+// longer shows its first text. That worker then waits its interval.
+inline bool wait_first_result(KorvaneGUI &gui)
+{
+    return QTest::qWaitFor(
+        [&] { return gui.status_label->text() != QLatin1String("Monitoring active"); }, 5000);
+}
+
+// The window on the store as seeded, with its first result handled and the
+// two repeating timers held, so that the test drives the ticks itself.
+inline std::unique_ptr<KorvaneGUI> open_quiet_window()
+{
+    auto gui = std::make_unique<KorvaneGUI>();
+    if (!wait_first_result(*gui))
+        return nullptr;
+    gui->list_flash_timer->stop();
+    gui->countdown_timer->stop();
+    return gui;
+}
+
+// True once `old` has ended and a new worker runs in its place.
+inline bool worker_replaced(KorvaneGUI &gui, const QPointer<KorvaneThread> &old)
+{
+    return QTest::qWaitFor(
+        [&] { return !old && gui.monitor_thread && gui.monitor_thread->isRunning(); }, 5000);
+}
+
+// True when, after a moment for any restart to show, `old` is still the worker.
+inline bool worker_kept(KorvaneGUI &gui, const QPointer<KorvaneThread> &old)
+{
+    QTest::qWait(50);
+    return old && gui.monitor_thread == old.data() && !gui.restart_pending && old->isRunning();
+}
+
+// The row's widget, made at once for a row far from the view, which has
+// only its item until it comes near.
+inline QWidget *row_widget(KorvaneGUI &gui, int row)
+{
+    return gui.site_rows->widget(row);
+}
+
+inline QLabel *site_label(KorvaneGUI &gui, int row)
+{
+    QWidget *widget = row_widget(gui, row);
+    return widget ? widget->findChild<QLabel *>(QStringLiteral("site_label")) : nullptr;
+}
+
+inline QLabel *status_dot(KorvaneGUI &gui, int row)
+{
+    QWidget *widget = row_widget(gui, row);
+    return widget ? widget->findChild<QLabel *>(QStringLiteral("status_indicator")) : nullptr;
+}
+
+inline QCheckBox *row_checkbox(KorvaneGUI &gui, int row)
+{
+    QWidget *widget = row_widget(gui, row);
+    return widget ? widget->findChild<QCheckBox *>() : nullptr;
+}
+
+inline QPushButton *remove_button(KorvaneGUI &gui, int row)
+{
+    QWidget *widget = row_widget(gui, row);
+    return widget ? widget->findChild<QPushButton *>() : nullptr;
+}
+
+} // namespace ui_test

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# The layering rule: widget-free code sits at the top of monitor/, storage/
+# and ui/; only app/ and the window/ folders may include the window class
+# (app/korvane_gui.h) or a Qt Widgets header. The tone (ui/tone/) may use Qt
+# Widgets for the desktop's beep, but not the window class.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+
+# The Qt Widgets headers, by name, from the Qt the build uses.
+widgets_dir=""
+for qmake in qmake qmake-qt5 qmake6; do
+    if command -v "$qmake" >/dev/null 2>&1; then
+        headers=$("$qmake" -query QT_INSTALL_HEADERS 2>/dev/null || true)
+        if [[ -n "$headers" && -d "$headers/QtWidgets" ]]; then
+            widgets_dir="$headers/QtWidgets"
+            break
+        fi
+    fi
+done
+if [[ -z "$widgets_dir" ]]; then
+    widgets_dir=$(find /usr/include /usr/local/include -maxdepth 3 -type d -name QtWidgets \
+        2>/dev/null | head -n 1)
+fi
+if [[ -z "$widgets_dir" ]]; then
+    echo "check_layers: Qt Widgets headers not found" >&2
+    exit 1
+fi
+mapfile -t widget_headers < <(find "$widgets_dir" -maxdepth 1 -type f -name 'Q*' ! -name '*.h' \
+    -printf '%f\n')
+if ((${#widget_headers[@]} < 50)); then
+    echo "check_layers: too few Qt Widgets headers in $widgets_dir" >&2
+    exit 1
+fi
+widget_pattern="^[[:space:]]*#[[:space:]]*include[[:space:]]*<(QtWidgets(/[^>]*)?|$(
+    IFS='|'
+    echo "${widget_headers[*]}"
+))>"
+window_pattern='^[[:space:]]*#[[:space:]]*include[[:space:]]*"app/korvane_gui\.h"'
+
+mapfile -t lower < <(git ls-files 'monitor/*.cpp' 'monitor/*.h' 'storage/*.cpp' 'storage/*.h' \
+    'ui/*.cpp' 'ui/*.h' | grep -v -E '^[^/]+/(.*/)?window/')
+failed=0
+for file in "${lower[@]}"; do
+    if grep -n -E "$window_pattern" "$file" | sed "s|^|$file:|" | grep .; then
+        failed=1
+    fi
+    [[ "$file" == ui/tone/* ]] && continue
+    if grep -n -E "$widget_pattern" "$file" | sed "s|^|$file:|" | grep .; then
+        failed=1
+    fi
+done
+if ((failed)); then
+    echo "check_layers: the lines above include the window or a widget header outside" \
+        "app/ and */window/; move the file into the window/ folder of its subsystem" >&2
+    exit 1
+fi
+echo "check_layers: ${#lower[@]} widget-free files include no window or widget header"

@@ -1,0 +1,42 @@
+#include "ui/window/elided_label.h"
+
+#include <QPainter>
+#include <QStyle>
+
+namespace korvane {
+
+ElidedLabel::ElidedLabel(const QString &text, QWidget *parent)
+    : QLabel(text, parent)
+{
+    setTextFormat(Qt::PlainText);
+}
+
+QSize ElidedLabel::minimumSizeHint() const
+{
+    // Room for a few letters and the ellipsis.
+    const QMargins margins = contentsMargins();
+    const int width = fontMetrics().horizontalAdvance(QStringLiteral("Monito\u2026")) +
+                      margins.left() + margins.right();
+    return {std::min(width, QLabel::minimumSizeHint().width()), QLabel::minimumSizeHint().height()};
+}
+
+void ElidedLabel::paintEvent(QPaintEvent *event)
+{
+    const QRect room = contentsRect();
+    const QString whole = text();
+    const QString shown = fontMetrics().elidedText(whole, Qt::ElideRight, room.width());
+    // Set here, where the shortening is known: the label has no signal for a
+    // new text, and a new text or size always repaints it.
+    const QString tip = shown == whole ? QString() : whole;
+    if (toolTip() != tip)
+        setToolTip(tip);
+    if (shown == whole) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    const auto flags = static_cast<int>(QStyle::visualAlignment(layoutDirection(), alignment()));
+    style()->drawItemText(&painter, room, flags, palette(), isEnabled(), shown, foregroundRole());
+}
+
+} // namespace korvane

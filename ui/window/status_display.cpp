@@ -1,0 +1,78 @@
+#include "app/korvane_gui.h"
+
+#include "ui/looks.h"
+#include "ui/text_format.h"
+#include "ui/tone/tone.h"
+#include "ui/window/site_rows.h"
+
+#include <QLabel>
+#include <QTimer>
+
+void KorvaneGUI::update_status(const QStringList &available, const QStringList &unavailable)
+{
+    available_sites = available;
+    unavailable_sites = unavailable;
+
+    // Only sites still listed and enabled count: a sweep begun before an
+    // edit reports what the list held then. The rows show the list.
+    int failing = 0;
+    for (const QString &url : unavailable) {
+        if (site_rows && site_rows->lists(url) && website_enabled.value(url, true))
+            ++failing;
+    }
+
+    if (failing == 0) {
+        status_display->setText(QStringLiteral("ALL SITES AVAILABLE"));
+        status_display->setStyleSheet(korvane::looks::banner_green());
+        if (alert_flash_timer)
+            alert_flash_timer->stop();
+        status_label->setText(QStringLiteral("All sites available"));
+    } else {
+        status_display->setText(QString::number(failing) + QStringLiteral(" SITE(S) UNAVAILABLE"));
+        status_display->setStyleSheet(korvane::looks::banner_pink());
+        status_label->setText(QString::number(failing) + QStringLiteral(" site(s) unavailable"));
+        alert_flash_count = 0;
+        if (alert_flash_timer)
+            alert_flash_timer->start(500);
+        if (sound_enabled)
+            play_alert_sound();
+    }
+    keep_save_warning();
+
+    status_display->setAccessibleDescription(status_display->text());
+    update_website_list();
+    countdown_seconds = korvane::store::interval_seconds(interval_minutes);
+}
+
+korvane::ToneGenerator &KorvaneGUI::alert_tone()
+{
+    if (!tone)
+        tone = new korvane::ToneGenerator(this);
+    return *tone;
+}
+
+void KorvaneGUI::play_alert_sound()
+{
+    alert_tone().play(beep_frequency, korvane::store::beep_milliseconds(beep_duration));
+}
+
+void KorvaneGUI::toggle_alert_flash()
+{
+    // The banner's own phase is the tick count, so it alternates however the
+    // list flasher moves flash_state: red on even ticks, pink on odd ones,
+    // ten changes ending pink.
+    if (alert_flash_count < 10) {
+        status_display->setStyleSheet(alert_flash_count % 2 == 0 ? korvane::looks::banner_red()
+                                                                 : korvane::looks::banner_pink());
+        ++alert_flash_count;
+    } else if (alert_flash_timer) {
+        alert_flash_timer->stop();
+    }
+}
+
+void KorvaneGUI::toggle_list_flash()
+{
+    flash_state = !flash_state;
+    if (site_rows)
+        site_rows->flash(flash_state);
+}
