@@ -143,14 +143,6 @@ inline QString site_checkbox()
         "QCheckBox { spacing: 5px; } QCheckBox::indicator { width: 20px; height: 20px; }");
 }
 
-// The dot of a site row: yellow when not monitored, else green or red.
-inline QString site_dot(bool enabled, bool available)
-{
-    if (!enabled)
-        return yellow_dot();
-    return available ? green_dot() : red_dot();
-}
-
 // The flasher's two looks of the unavailable-sites line.
 inline QString red_flash()
 {
