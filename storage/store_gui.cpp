@@ -1,3 +1,4 @@
+#include "app/build_config.h"
 #include "app/korvane_gui.h"
 
 #include <QDir>
@@ -7,7 +8,7 @@ namespace store = korvane::store;
 
 void KorvaneGUI::init_db()
 {
-    db_path = store::store_file(QDir::homePath());
+    db_path = store::store_file(korvane::build::store_home());
     db = store::open_store(db_path);
 }
 

@@ -26,7 +26,7 @@ void seed_store(const std::vector<korvane::store::Site> &sites,
                 const korvane::store::Settings &settings)
 {
     korvane::store::Database db =
-        korvane::store::open_store(korvane::store::store_file(QDir::homePath()));
+        korvane::store::open_store(korvane::store::store_file(korvane::build::store_home()));
     korvane::store::in_transaction(db.get(), [&] {
         korvane::store::replace_websites(db.get(), sites);
         korvane::store::write_settings(db.get(), settings);
@@ -74,7 +74,7 @@ class TestShell : public QObject {
 private slots:
     void init()
     {
-        QDir(QDir::homePath() + QStringLiteral("/.korvane")).removeRecursively();
+        QDir(korvane::build::store_home() + QStringLiteral("/.korvane")).removeRecursively();
         server = std::make_unique<TestHttpServer>();
     }
     void cleanup() { server.reset(); }

@@ -1,5 +1,6 @@
 // The program started as a process on stores it cannot use: it must end with
 // a clear report and leave the file exactly as it was.
+#include "app/build_config.h"
 #include "storage/store.h"
 #include "tests/support/test_main.h"
 
@@ -65,7 +66,7 @@ class TestStartup : public QObject {
 private slots:
     void init()
     {
-        home = QDir::homePath() + QStringLiteral("/case");
+        home = korvane::build::store_home() + QStringLiteral("/case");
         QDir(home).removeRecursively();
         QVERIFY(QDir().mkpath(home));
     }
@@ -75,7 +76,7 @@ private slots:
         QTest::addColumn<QByteArray>("content");
         QTest::newRow("text file") << QByteArray("these are my notes, not a database\n");
         QTest::newRow("random bytes") << QByteArray(8192, '\x5a');
-        QTest::newRow("truncated store") << truncated_store(QDir::homePath());
+        QTest::newRow("truncated store") << truncated_store(korvane::build::store_home());
     }
     void refuses_a_store_it_cannot_use()
     {
@@ -87,7 +88,7 @@ private slots:
 
         QProcess program;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), home);
+        korvane::testing::use_home(env, home);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         program.setProcessEnvironment(env);
         program.start(QStringLiteral(KORVANE_TEST_APP), QStringList());
@@ -110,7 +111,7 @@ private slots:
 
         QProcess program;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), home);
+        korvane::testing::use_home(env, home);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         program.setProcessEnvironment(env);
         program.start(QStringLiteral(KORVANE_TEST_APP), QStringList());

@@ -50,7 +50,7 @@ const QString marker = QStringLiteral("status before the command");
 
 QString db_file()
 {
-    return korvane::store::store_file(QDir::homePath());
+    return korvane::store::store_file(korvane::build::store_home());
 }
 
 QByteArray file_bytes(const QString &path)
@@ -351,7 +351,7 @@ private slots:
 
     void init()
     {
-        QDir(korvane::store::store_folder(QDir::homePath())).removeRecursively();
+        QDir(korvane::store::store_folder(korvane::build::store_home())).removeRecursively();
         seed_store({{site_a, true}, {site_b, false}}, custom_settings());
         files = std::make_unique<QTemporaryDir>();
         QVERIFY(files->isValid());
@@ -952,7 +952,7 @@ void TestCommands::open_folder()
 
     if (opened) {
         QTRY_COMPARE(window.status_label->text(), QStringLiteral("Database folder opened"));
-        const QString folder = korvane::store::store_folder(QDir::homePath());
+        const QString folder = korvane::store::store_folder(korvane::build::store_home());
         QCOMPARE(QString::fromUtf8(file_bytes(record)), QStringLiteral("1\n%1\n").arg(folder));
         QVERIFY(driver.boxes.isEmpty());
         return;

@@ -8,6 +8,7 @@
 // that), the widgets of a row, and a look into the store on a second
 // connection.
 
+#include "app/build_config.h"
 #include "app/korvane_gui.h"
 #include "monitor/korvane_thread.h"
 #include "monitor/manual_check_thread.h"
@@ -54,8 +55,8 @@ inline store::Settings quiet_settings()
 inline void seed_store(const std::vector<store::Site> &sites,
                        const store::Settings &settings = quiet_settings())
 {
-    QDir(store::store_folder(QDir::homePath())).removeRecursively();
-    store::Database db = store::open_store(store::store_file(QDir::homePath()));
+    QDir(store::store_folder(korvane::build::store_home())).removeRecursively();
+    store::Database db = store::open_store(store::store_file(korvane::build::store_home()));
     store::in_transaction(db.get(), [&] {
         store::replace_websites(db.get(), sites);
         store::write_settings(db.get(), settings);
@@ -64,7 +65,7 @@ inline void seed_store(const std::vector<store::Site> &sites,
 
 inline store::Database second_connection()
 {
-    return store::open_store(store::store_file(QDir::homePath()));
+    return store::open_store(store::store_file(korvane::build::store_home()));
 }
 
 inline QStringList stored_urls()
