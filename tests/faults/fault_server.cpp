@@ -1,13 +1,7 @@
 #include "tests/faults/fault_server.h"
+#include "tests/support/socket_compat.h"
 
 #include <QByteArray>
-
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -18,6 +12,8 @@
 #include <thread>
 
 namespace korvane::faults {
+
+namespace sock = korvane::testing::sock;
 
 namespace {
 
@@ -44,9 +40,9 @@ struct FaultServer::State {
     // False once the server shuts down or the peer is gone.
     bool wait_for(int fd, short events, int timeout_ms = -1)
     {
-        pollfd fds[2] = {{fd, events, 0}, {wake[0], POLLIN, 0}};
+        sock::pollfd fds[2] = {sock::watch(fd, events), sock::watch(wake[0], POLLIN)};
         for (;;) {
-            const int n = ::poll(fds, 2, timeout_ms);
+            const int n = sock::poll(fds, 2, timeout_ms);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0 || fds[1].revents != 0)
@@ -65,7 +61,7 @@ struct FaultServer::State {
         while (sent < size) {
             if (!wait_for(fd, POLLOUT))
                 return false;
-            const ssize_t n = ::send(fd, data + sent, size - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+            const ssize_t n = sock::send(fd, data + sent, size - sent, sock::dont_wait);
             if (n < 0) {
                 if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
                     continue;
@@ -84,8 +80,8 @@ struct FaultServer::State {
     // Sleeps `ms` unless the server shuts down meanwhile; false then.
     bool pause(int ms)
     {
-        pollfd fds[1] = {{wake[0], POLLIN, 0}};
-        return ::poll(fds, 1, ms) == 0;
+        sock::pollfd fds[1] = {sock::watch(wake[0], POLLIN)};
+        return sock::poll(fds, 1, ms) == 0;
     }
 
     bool stream_body(int fd, long long total)
@@ -130,8 +126,7 @@ struct FaultServer::State {
         } else if (path == "/reset-in-head") {
             if (write_all(fd, "HTTP/1.1 200 OK\r\nContent-Type: text/pl")) {
                 pause(100); // the client has the first bytes, then the connection is reset
-                const linger hard{1, 0};
-                ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+                sock::reset_on_close(fd);
             }
         } else if (path.startsWith("/status/")) {
             const QByteArray line = QByteArray::fromPercentEncoding(path.mid(8));
@@ -183,7 +178,7 @@ struct FaultServer::State {
             if (buffer.size() > max_head_bytes || !wait_for(fd, POLLIN))
                 return close_fd(fd);
             char data[16 * 1024];
-            const ssize_t n = ::recv(fd, data, sizeof data, MSG_DONTWAIT);
+            const ssize_t n = sock::recv(fd, data, sizeof data, sock::dont_wait);
             if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
                 return close_fd(fd);
             if (n > 0)
@@ -211,7 +206,7 @@ struct FaultServer::State {
     {
         const std::lock_guard<std::mutex> lock(mutex);
         open_fds.remove(fd);
-        ::close(fd);
+        sock::close(fd);
     }
 
     void accept_loop()
@@ -219,7 +214,7 @@ struct FaultServer::State {
         for (;;) {
             if (!wait_for(listener, POLLIN))
                 return;
-            const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+            const int fd = sock::accept(listener);
             if (fd < 0)
                 continue;
             const std::lock_guard<std::mutex> lock(mutex);
@@ -231,11 +226,11 @@ struct FaultServer::State {
     bool bind_listener()
     {
         if (family == Family::ipv4) {
-            listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            listener = sock::tcp_socket(AF_INET);
             if (listener < 0)
                 return false;
             const int on = 1;
-            ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+            sock::set_option(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
             sockaddr_in address{};
             address.sin_family = AF_INET;
             address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -245,12 +240,12 @@ struct FaultServer::State {
                 return false;
             port = ntohs(address.sin_port);
         } else {
-            listener = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            listener = sock::tcp_socket(AF_INET6);
             if (listener < 0)
                 return false;
             const int on = 1;
-            ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-            ::setsockopt(listener, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
+            sock::set_option(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+            sock::set_option(listener, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
             sockaddr_in6 address{};
             address.sin6_family = AF_INET6;
             address.sin6_addr = in6addr_loopback;
@@ -268,11 +263,11 @@ FaultServer::FaultServer(Family family)
     : state_(std::make_unique<State>())
 {
     state_->family = family;
-    if (::pipe2(state_->wake, O_CLOEXEC) != 0)
+    if (!sock::wake_pair(state_->wake))
         qFatal("fault server: no pipe");
     if (!state_->bind_listener()) {
         if (state_->listener >= 0)
-            ::close(state_->listener);
+            sock::close(state_->listener);
         state_->listener = -1;
         return;
     }
@@ -281,22 +276,19 @@ FaultServer::FaultServer(Family family)
 
 FaultServer::~FaultServer()
 {
-    const char byte = 1;
-    while (::write(state_->wake[1], &byte, 1) < 0 && errno == EINTR) {
-    }
+    sock::wake(state_->wake[1]);
     if (state_->acceptor.joinable())
         state_->acceptor.join();
     {
         const std::lock_guard<std::mutex> lock(state_->mutex);
         for (const int fd : state_->open_fds)
-            ::shutdown(fd, SHUT_RDWR);
+            sock::shutdown_both(fd);
     }
     for (std::thread &worker : state_->workers)
         worker.join();
     if (state_->listener >= 0)
-        ::close(state_->listener);
-    ::close(state_->wake[0]);
-    ::close(state_->wake[1]);
+        sock::close(state_->listener);
+    sock::close_wake_pair(state_->wake);
 }
 
 bool FaultServer::listening() const

@@ -29,6 +29,19 @@ using pollfd = ::WSAPOLLFD;
 using pollfd = ::pollfd;
 #endif
 
+// An entry for poll(): `events` (POLLIN, POLLOUT) on `fd`.
+inline pollfd watch(int fd, short events)
+{
+    pollfd entry{};
+#ifdef _WIN32
+    entry.fd = static_cast<SOCKET>(fd);
+#else
+    entry.fd = fd;
+#endif
+    entry.events = events;
+    return entry;
+}
+
 // Flags for recv(): look without taking, and never wait.
 constexpr int peek = 1;
 constexpr int dont_wait = 2;

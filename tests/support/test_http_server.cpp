@@ -118,7 +118,7 @@ struct TestHttpServer::State {
 
     Wait wait_for(int fd, short events)
     {
-        sock::pollfd fds[2] = {{fd, events, 0}, {wake[0], POLLIN, 0}};
+        sock::pollfd fds[2] = {sock::watch(fd, events), sock::watch(wake[0], POLLIN)};
         for (;;) {
             const int n = sock::poll(fds, 2, -1);
             if (n < 0 && errno == EINTR)
