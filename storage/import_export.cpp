@@ -2,6 +2,7 @@
 
 #include "storage/json_io.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -31,7 +32,8 @@ public:
 void write_file(const QString &path, const std::string &text)
 {
     const auto failed = [&path](const QString &reason) {
-        return FileError(QStringLiteral("%1 cannot be written: %2").arg(path, reason));
+        return FileError(
+            QStringLiteral("%1 cannot be written: %2").arg(QDir::toNativeSeparators(path), reason));
     };
     QSaveFile file(path);
     // Unbuffered: a buffered flush can take a short write (a full disk, a
@@ -58,10 +60,12 @@ QByteArray read_file(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw FileError(QStringLiteral("%1 cannot be read: %2").arg(path, file.errorString()));
+        throw FileError(QStringLiteral("%1 cannot be read: %2")
+                            .arg(QDir::toNativeSeparators(path), file.errorString()));
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw FileError(QStringLiteral("%1 cannot be read: %2").arg(path, file.errorString()));
+        throw FileError(QStringLiteral("%1 cannot be read: %2")
+                            .arg(QDir::toNativeSeparators(path), file.errorString()));
     return bytes;
 }
 

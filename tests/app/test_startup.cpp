@@ -98,7 +98,8 @@ private slots:
         QVERIFY(program.exitCode() != 0);
         const QStringList report = program_report(program);
         QCOMPARE(report.size(), 1);
-        QVERIFY2(report.first().contains(file), qPrintable(report.first()));
+        QVERIFY2(report.first().contains(QDir::toNativeSeparators(file)),
+                 qPrintable(report.first()));
         QCOMPARE(read_all(file), content);
         QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("monitor.db")});
     }
@@ -120,7 +121,8 @@ private slots:
         QVERIFY(program.exitCode() != 0);
         const QStringList report = program_report(program);
         QCOMPARE(report.size(), 1);
-        QVERIFY2(report.first().contains(blocker), qPrintable(report.first()));
+        QVERIFY2(report.first().contains(QDir::toNativeSeparators(blocker)),
+                 qPrintable(report.first()));
         QCOMPARE(read_all(blocker), QByteArray("in the way"));
     }
 };

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Builds Korvane for Windows (tools/windows/build.sh) and runs every test
+# under Wine: a Wine prefix of its own for this run, the offscreen platform,
+# and a network namespace with only the loopback, so nothing can leave the
+# machine. Prints CTest's summary; exits non-zero when a test fails.
+#
+#   tools/windows/test.sh [extra ctest arguments, e.g. -R test_store]
+set -euo pipefail
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+source_dir="$(cd "$here/../.." && pwd)"
+build="${KORVANE_WINDOWS_BUILD:-$source_dir/build-windows}"
+jobs="${JOBS:-$(nproc)}"
+
+if [ -z "${KORVANE_WINE_SANDBOX:-}" ]; then
+    "$here/build.sh" "$build"
+    # A network namespace with nothing but the loopback, and a mount
+    # namespace for hiding a font (below); as an ordinary user through a
+    # user namespace.
+    map=()
+    [ "$(id -u)" -eq 0 ] || map=(--map-root-user)
+    exec unshare --net --mount "${map[@]}" env KORVANE_WINE_SANDBOX=1 "$0" "$@"
+fi
+
+start=$SECONDS
+ip link set lo up
+# Qt's Windows font engine crashes on the colour emoji font that Wine finds
+# among the host's fonts; an empty file in its place is simply skipped.
+while read -r font; do
+    mount --bind /dev/null "$font"
+done < <(find /usr/share/fonts /usr/local/share/fonts -name 'NotoColorEmoji*.ttf' 2>/dev/null)
+
+scratch="$(mktemp -d)"
+export WINEPREFIX="$scratch/prefix"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+cleanup() {
+    wineserver -k 2>/dev/null || true
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+wineboot --init >/dev/null 2>&1
+wineserver -w
+echo "== Wine prefix ready in $((SECONDS - start)) s"
+
+windows_path() { winepath -w "$1" 2>/dev/null; }
+runtime="$(windows_path "$build/test-runtime")"
+export WINEPATH="$runtime"
+export QT_PLUGIN_PATH="$runtime"
+
+# A store planted in the Wine profile: the tests must leave it as it is.
+profile="$(find "$WINEPREFIX/drive_c/users" -mindepth 1 -maxdepth 1 -type d ! -name Public | head -n1)"
+mkdir -p "$profile/.korvane"
+planted="$profile/.korvane/monitor.db"
+printf 'the user'\''s own store, not for tests\n' >"$planted"
+planted_sum="$(sha256sum "$planted")"
+
+status=0
+ctest --test-dir "$build" --output-on-failure -j"$jobs" "$@" || status=$?
+
+if [ "$(sha256sum "$planted")" != "$planted_sum" ] ||
+    [ "$(ls -A "$profile/.korvane")" != "monitor.db" ]; then
+    echo "FAILED: the tests changed the store in the Wine profile ($planted)" >&2
+    status=1
+else
+    echo "The store in the Wine profile is untouched."
+fi
+echo "== Wine test run: $((SECONDS - start)) s"
+exit "$status"
