@@ -36,7 +36,7 @@ echo "== built in $((SECONDS - start)) s"
 # Where the DLLs come from: the toolchain, then mingw-w64's own runtime.
 dll_dirs=(
     "$sysroot/bin"
-    "/usr/lib/gcc/$host/$($host-gcc-posix -dumpversion)-posix"
+    "$(dirname "$($host-gcc-posix -print-libgcc-file-name)")"
     "/usr/$host/lib"
 )
 # Windows' own DLLs are not shipped.
