@@ -40,14 +40,34 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# Even offscreen, a Windows program's message windows need Wine's display
+# driver: a virtual display of its own, on a number the server picks.
+exec 3>"$scratch/display"
+Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 >/dev/null 2>&1 &
+xvfb=$!
+exec 3>&-
+for _ in $(seq 100); do
+    [ -s "$scratch/display" ] && break
+    sleep 0.1
+done
+export DISPLAY=":$(cat "$scratch/display")"
+cleanup() {
+    wineserver -k 2>/dev/null || true
+    kill "$xvfb" 2>/dev/null || true
+    rm -rf "$scratch"
+}
+
 wineboot --init >/dev/null 2>&1
 wineserver -w
 echo "== Wine prefix ready in $((SECONDS - start)) s"
 
-windows_path() { winepath -w "$1" 2>/dev/null; }
-runtime="$(windows_path "$build/test-runtime")"
+runtime="$(winepath -w "$build/test-runtime" 2>/dev/null)"
 export WINEPATH="$runtime"
-export QT_PLUGIN_PATH="$runtime"
+# Wine hands QT_* variables of the host to Windows programs only when
+# spelled WINEQT_*: the offscreen platform, the plugins, messages on stderr.
+export WINEQT_QPA_PLATFORM=offscreen
+export WINEQT_PLUGIN_PATH="$runtime"
+export WINEQT_FORCE_STDERR_LOGGING=1
 
 # A store planted in the Wine profile: the tests must leave it as it is.
 profile="$(find "$WINEPREFIX/drive_c/users" -mindepth 1 -maxdepth 1 -type d ! -name Public | head -n1)"
