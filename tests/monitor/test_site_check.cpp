@@ -398,6 +398,9 @@ private slots:
 
     void untrusted_certificate_is_unavailable()
     {
+#ifdef Q_OS_WIN
+        QSKIP("needs the openssl tool, which Windows programs do not have here");
+#endif
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString key = dir.filePath("key.pem");

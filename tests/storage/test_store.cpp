@@ -75,7 +75,8 @@ private slots:
         store::Database db = store::open_store(path);
         QVERIFY(db);
         QVERIFY(QFileInfo(path).isFile());
-        QCOMPARE(mode_of(dir->filePath("home/.korvane")), 0700);
+        if (testing::has_mode_bits)
+            QCOMPARE(mode_of(dir->filePath("home/.korvane")), 0700);
 
         Probe probe(path);
         QCOMPARE(probe.table_info("websites"), testing::websites_columns);
@@ -93,6 +94,8 @@ private slots:
 
     void existing_folder_keeps_its_permissions()
     {
+        if (!testing::has_mode_bits)
+            QSKIP("Windows folders have no permission bits");
         const QString folder = dir->filePath("home/.korvane");
         QVERIFY(QDir().mkpath(folder));
         QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0755) == 0);
@@ -108,7 +111,9 @@ private slots:
             store::open_store(path);
             QFAIL("a store under a plain file was opened");
         } catch (const store::StoreError &error) {
-            QVERIFY2(QString(error.what()).contains(dir->filePath("home")), error.what());
+            QVERIFY2(
+                QString(error.what()).contains(QDir::toNativeSeparators(dir->filePath("home"))),
+                error.what());
         }
     }
 
@@ -167,7 +172,7 @@ private slots:
             store::open_store(path);
             QFAIL("the file was taken for a store");
         } catch (const store::StoreError &error) {
-            QVERIFY2(QString(error.what()).contains(path), error.what());
+            QVERIFY2(QString(error.what()).contains(QDir::toNativeSeparators(path)), error.what());
         }
         QCOMPARE(testing::file_bytes(path), bytes);
         QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files),
@@ -412,7 +417,7 @@ private slots:
             store::in_transaction(db.get(), [&] { store::write_settings(db.get(), {}); });
             QFAIL("wrote to a locked store");
         } catch (const store::StoreError &error) {
-            QVERIFY2(QString(error.what()).contains(path), error.what());
+            QVERIFY2(QString(error.what()).contains(QDir::toNativeSeparators(path)), error.what());
         }
         QVERIFY2(timer.elapsed() >= store::busy_timeout_ms - 200,
                  qPrintable(QString::number(timer.elapsed())));

@@ -72,7 +72,8 @@ private slots:
         QCOMPARE(defaults.size(), 6);
         auto gui = start();
         QCOMPARE(gui->db_path, file);
-        QCOMPARE(mode_of(home->filePath(".korvane")), 0700);
+        if (korvane::testing::has_mode_bits)
+            QCOMPARE(mode_of(home->filePath(".korvane")), 0700);
         QCOMPARE(gui->websites, defaults);
         QCOMPARE(gui->website_enabled.size(), 6);
         QCOMPARE(flags_of(*gui), QList<bool>() << true << true << true << true << true << true);
@@ -239,7 +240,7 @@ private slots:
             start();
             QFAIL("the window started on a bad store");
         } catch (const store::StoreError &error) {
-            QVERIFY2(QString(error.what()).contains(file), error.what());
+            QVERIFY2(QString(error.what()).contains(QDir::toNativeSeparators(file)), error.what());
         }
         QCOMPARE(testing::file_bytes(file), bytes);
     }
@@ -364,7 +365,7 @@ private slots:
             start();
             QFAIL("the window started although the store refused a change");
         } catch (const store::StoreError &error) {
-            QVERIFY2(QString(error.what()).contains(file), error.what());
+            QVERIFY2(QString(error.what()).contains(QDir::toNativeSeparators(file)), error.what());
         }
         // Not even the defaults before the refused one were kept.
         QCOMPARE(probe.site_rows(), sites_before);

@@ -68,6 +68,8 @@ export WINEPATH="$runtime"
 export WINEQT_QPA_PLATFORM=offscreen
 export WINEQT_PLUGIN_PATH="$runtime"
 export WINEQT_FORCE_STDERR_LOGGING=1
+# The offscreen platform of Windows Qt reads fonts from one folder.
+export WINEQT_QPA_FONTDIR="$(winepath -w /usr/share/fonts/truetype/dejavu 2>/dev/null)"
 
 # A store planted in the Wine profile: the tests must leave it as it is.
 profile="$(find "$WINEPREFIX/drive_c/users" -mindepth 1 -maxdepth 1 -type d ! -name Public | head -n1)"
@@ -78,6 +80,8 @@ planted_sum="$(sha256sum "$planted")"
 
 status=0
 ctest --test-dir "$build" --output-on-failure -j"$jobs" "$@" || status=$?
+# What was skipped on Windows, and why.
+grep -h '^SKIP   :' "$build/Testing/Temporary/LastTest.log" 2>/dev/null || true
 
 if [ "$(sha256sum "$planted")" != "$planted_sum" ] ||
     [ "$(ls -A "$profile/.korvane")" != "monitor.db" ]; then
