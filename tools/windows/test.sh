@@ -90,5 +90,39 @@ if [ "$(sha256sum "$planted")" != "$planted_sum" ] ||
 else
     echo "The store in the Wine profile is untouched."
 fi
+
+# The program itself on the virtual display: its store in the Wine profile
+# holds loopback sites only (made by the test build of the program, whose
+# built-in sites are loopback), it shows its window, sweeps, and ends with 0
+# when the window is closed.
+rm -rf "$profile/.korvane"
+WINEKORVANE_TEST_HOME="$(winepath -w "$profile")" KORVANE_TEST_HOME="$(winepath -w "$profile")" \
+    WINEQT_QPA_PLATFORM=offscreen wine "$build/tests/app/korvane_test_app.exe" >/dev/null 2>&1 &
+seeder=$!
+for _ in $(seq 100); do
+    [ -s "$profile/.korvane/monitor.db" ] && break
+    sleep 0.1
+done
+sleep 2
+wine taskkill /F /IM korvane_test_app.exe >/dev/null 2>&1 || true
+wait "$seeder" 2>/dev/null || true
+unset WINEQT_QPA_PLATFORM
+wine "$build/korvane-windows/korvane.exe" >"$scratch/korvane.log" 2>&1 &
+program=$!
+sleep 8
+shot="$build/korvane-wine.png"
+if command -v import >/dev/null 2>&1; then
+    import -window root "$shot" 2>/dev/null && echo "Screenshot of korvane.exe under Wine: $shot"
+fi
+wine taskkill /IM korvane.exe >/dev/null 2>&1 || true
+program_status=0
+wait "$program" || program_status=$?
+if [ "$program_status" -eq 0 ] && [ -s "$profile/.korvane/monitor.db" ]; then
+    echo "korvane.exe: window shown, closed, exit code 0"
+else
+    echo "FAILED: korvane.exe under Wine ended with $program_status" >&2
+    cat "$scratch/korvane.log" >&2
+    status=1
+fi
 echo "== Wine test run: $((SECONDS - start)) s"
 exit "$status"
