@@ -65,6 +65,8 @@ copy_dlls() {
             path="$(find_dll "$name")"
             [ -n "$path" ] || continue
             cp "$path" "$folder/"
+            # Debian's mingw runtime DLLs carry their debug sections.
+            $host-strip --strip-debug "$folder/$name"
             queue+=("$folder/$name")
         done < <($host-objdump -p "$binary" | sed -n 's/^\s*DLL Name: //p')
     done
