@@ -34,8 +34,10 @@ scratch="$(mktemp -d)"
 export WINEPREFIX="$scratch/prefix"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
+xvfb=
 cleanup() {
     wineserver -k 2>/dev/null || true
+    [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true
     rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -51,11 +53,6 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 export DISPLAY=":$(cat "$scratch/display")"
-cleanup() {
-    wineserver -k 2>/dev/null || true
-    kill "$xvfb" 2>/dev/null || true
-    rm -rf "$scratch"
-}
 
 wineboot --init >/dev/null 2>&1
 wineserver -w
@@ -69,7 +66,8 @@ export WINEQT_QPA_PLATFORM=offscreen
 export WINEQT_PLUGIN_PATH="$runtime"
 export WINEQT_FORCE_STDERR_LOGGING=1
 # The offscreen platform of Windows Qt reads fonts from one folder.
-export WINEQT_QPA_FONTDIR="$(winepath -w /usr/share/fonts/truetype/dejavu 2>/dev/null)"
+WINEQT_QPA_FONTDIR="$(winepath -w /usr/share/fonts/truetype/dejavu 2>/dev/null)"
+export WINEQT_QPA_FONTDIR
 
 # A store planted in the Wine profile: the tests must leave it as it is.
 profile="$(find "$WINEPREFIX/drive_c/users" -mindepth 1 -maxdepth 1 -type d ! -name Public | head -n1)"
