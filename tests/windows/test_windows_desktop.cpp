@@ -1,6 +1,7 @@
 // The two calls Korvane makes to Windows itself: the system beep, sounded on
 // a thread of its own, and the shell asked to show a folder.
 #include "storage/folder_opener.h"
+#include "tests/support/process_cpu.h"
 #include "tests/support/test_main.h"
 #include "ui/system_beep.h"
 
@@ -54,6 +55,23 @@ private slots:
         beep.play(440, 3000);
         beep.play(660, 50);
         QVERIFY(ends_within(beep, 10000));
+    }
+
+    // Where Beep returns at once (no beep device, Wine), the slices must
+    // still take their time: a beep never keeps a core busy.
+    void a_long_beep_leaves_the_processor_idle()
+    {
+        korvane::SystemBeep beep;
+        beep.play(440, 60000);
+        const double before = korvane::testing::process_cpu_seconds();
+        QElapsedTimer window;
+        window.start();
+        QTest::qWait(1000);
+        const double load = (korvane::testing::process_cpu_seconds() - before) /
+                            (double(window.elapsed()) / 1000.0);
+        QVERIFY(beep.is_playing());
+        beep.stop();
+        QVERIFY2(load < 0.5, qPrintable(QStringLiteral("%1 of a core").arg(load)));
     }
 
     void nothing_to_sound_plays_nothing()
