@@ -11,5 +11,9 @@ QStringList default_websites();
 QString maker_url();
 QString maker_host();
 QString version();
+// The folder whose .korvane holds the store: the user's home in the program;
+// in the test builds the folder named by KORVANE_TEST_HOME, or else one fixed
+// at build time, never the user's own.
+QString store_home();
 
 } // namespace korvane::build

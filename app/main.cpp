@@ -1,3 +1,4 @@
+#include "app/build_config.h"
 #include "app/desktop_identity.h"
 #include "app/korvane_gui.h"
 #include "app/single_copy.h"
@@ -41,7 +42,7 @@ int run(int argc, char *argv[])
     app.setWindowIcon(icon);
 
     namespace single_copy = korvane::single_copy;
-    const QString home = QDir::homePath();
+    const QString home = korvane::build::store_home();
     const QString file = korvane::store::store_file(home);
     // Declared in this order so that the window goes first and the lock last.
     QLockFile lock(single_copy::lock_path(file));

@@ -88,6 +88,7 @@ void start(Subject &subject)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), subject.home->path());
+    environment.insert(QStringLiteral("KORVANE_TEST_HOME"), subject.home->path());
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("NO_PROXY"), QStringLiteral("*"));
     environment.insert(QStringLiteral("no_proxy"), QStringLiteral("*"));

@@ -32,6 +32,7 @@ void seed_store(const QString &home, const QStringList &sites, const store::Sett
 void use_home(const QString &home)
 {
     qputenv("HOME", QFile::encodeName(home));
+    qputenv("KORVANE_TEST_HOME", QFile::encodeName(home));
 }
 
 QStringList numbered_urls(const QString &base, int count, const QString &suffix)

@@ -11,7 +11,8 @@ endfunction()
 
 # One small library per set of build-time values. The program links the
 # product values, every test and benchmark links the loopback ones.
-function(korvane_build_config target sites maker_url maker_host)
+# `store_home` is the body of build::store_home().
+function(korvane_build_config target sites maker_url maker_host store_home)
     list(LENGTH sites count)
     if(NOT count EQUAL 6)
         message(FATAL_ERROR "${target}: expected six default sites, got ${count}: ${sites}")
@@ -20,6 +21,7 @@ function(korvane_build_config target sites maker_url maker_host)
     set(KORVANE_CFG_MAKER_URL "${maker_url}")
     set(KORVANE_CFG_MAKER_HOST "${maker_host}")
     set(KORVANE_CFG_VERSION "${PROJECT_VERSION}")
+    set(KORVANE_CFG_STORE_HOME "${store_home}")
     set(out "${CMAKE_CURRENT_BINARY_DIR}/${target}.cpp")
     configure_file("${PROJECT_SOURCE_DIR}/app/build_config.cpp.in" "${out}" @ONLY)
     add_library(${target} STATIC "${out}")
@@ -28,6 +30,10 @@ function(korvane_build_config target sites maker_url maker_host)
 endfunction()
 
 korvane_build_config(korvane_config "${KORVANE_DEFAULT_WEBSITES}" "${KORVANE_MAKER_URL}"
-    "${KORVANE_MAKER_HOST}")
+    "${KORVANE_MAKER_HOST}" "    return QDir::homePath();")
+# The test programs never look at HOME or the Windows profile for the store:
+# each test names its own folder in KORVANE_TEST_HOME (see tests/support).
 korvane_build_config(korvane_test_config "${KORVANE_TEST_DEFAULT_WEBSITES}"
-    "${KORVANE_TEST_MAKER_URL}" "${KORVANE_TEST_MAKER_HOST}")
+    "${KORVANE_TEST_MAKER_URL}" "${KORVANE_TEST_MAKER_HOST}" "\
+    const QString own = qEnvironmentVariable(\"KORVANE_TEST_HOME\");
+    return own.isEmpty() ? QStringLiteral(\"${KORVANE_TEST_STORE_HOME}\") : own;")

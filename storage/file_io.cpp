@@ -1,5 +1,6 @@
 #include "storage/file_io.h"
 
+#include <QDir>
 #include <QSaveFile>
 
 namespace korvane::file_io {
@@ -7,7 +8,8 @@ namespace korvane::file_io {
 void write_file(const QString &path, const std::string &text)
 {
     const auto failed = [&path](const QString &reason) {
-        return FileError(QStringLiteral("%1 cannot be written: %2").arg(path, reason));
+        return FileError(
+            QStringLiteral("%1 cannot be written: %2").arg(QDir::toNativeSeparators(path), reason));
     };
     QSaveFile file(path);
     // Unbuffered: a buffered flush can take a short write (a full disk, a

@@ -2,6 +2,7 @@
 
 #include "storage/json_reader.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
@@ -333,14 +334,16 @@ QByteArray read_import_file(const QString &path)
     // regular file (or a link to one) is opened at all.
     const QFileInfo info(path);
     if (info.exists() && !info.isFile())
-        fail(QStringLiteral("%1 is not a regular file").arg(path));
+        fail(QStringLiteral("%1 is not a regular file").arg(QDir::toNativeSeparators(path)));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        fail(QStringLiteral("%1 cannot be read: %2").arg(path, file.errorString()));
+        fail(QStringLiteral("%1 cannot be read: %2")
+                 .arg(QDir::toNativeSeparators(path), file.errorString()));
     // One byte past the limit is enough for parse_import to refuse the file.
     QByteArray bytes = file.read(max_import_bytes + 1);
     if (file.error() != QFileDevice::NoError)
-        fail(QStringLiteral("%1 cannot be read: %2").arg(path, file.errorString()));
+        fail(QStringLiteral("%1 cannot be read: %2")
+                 .arg(QDir::toNativeSeparators(path), file.errorString()));
     return bytes;
 }
 

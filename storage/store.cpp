@@ -60,7 +60,10 @@ QString decode_path(const char *path)
 
 [[noreturn]] void throw_error(const QString &subject, const QString &what, const QString &reason)
 {
-    throw StoreError(QStringLiteral("%1: %2: %3").arg(subject, what, reason).toStdString());
+    // Paths as the platform writes them: SQLite's and Qt's differ on Windows.
+    throw StoreError(QStringLiteral("%1: %2: %3")
+                         .arg(QDir::toNativeSeparators(subject), what, reason)
+                         .toStdString());
 }
 
 QString file_of(sqlite3 *db)

@@ -1,3 +1,4 @@
+#include "app/build_config.h"
 #include "app/korvane_gui.h"
 
 #include <QDir>
@@ -17,7 +18,7 @@ QString save_warning()
 
 void KorvaneGUI::init_db()
 {
-    db_path = store::store_file(QDir::homePath());
+    db_path = store::store_file(korvane::build::store_home());
     db = store::open_store(db_path);
     if (const std::optional<store::FileId> opened = store::file_id(db_path))
         db_file_id = *opened;

@@ -1,5 +1,6 @@
 // The program started as a process on stores it cannot use: it must end with
 // a clear report and leave the file exactly as it was.
+#include "app/build_config.h"
 #include "storage/store.h"
 #include "tests/support/test_main.h"
 
@@ -88,7 +89,7 @@ class TestStartup : public QObject {
 private slots:
     void init()
     {
-        home = QDir::homePath() + QStringLiteral("/case");
+        home = korvane::build::store_home() + QStringLiteral("/case");
         QDir(home).removeRecursively();
         QVERIFY(QDir().mkpath(home));
     }
@@ -98,7 +99,7 @@ private slots:
     {
         auto program = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), home);
+        korvane::testing::use_home(env, home);
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/runtime"));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         program->setProcessEnvironment(env);
@@ -167,7 +168,7 @@ private slots:
         QTest::addColumn<QByteArray>("content");
         QTest::newRow("text file") << QByteArray("these are my notes, not a database\n");
         QTest::newRow("random bytes") << QByteArray(8192, '\x5a');
-        QTest::newRow("truncated store") << truncated_store(QDir::homePath());
+        QTest::newRow("truncated store") << truncated_store(korvane::build::store_home());
     }
     void refuses_a_store_it_cannot_use()
     {
@@ -179,7 +180,7 @@ private slots:
 
         QProcess program;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), home);
+        korvane::testing::use_home(env, home);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         program.setProcessEnvironment(env);
         program.start(QStringLiteral(KORVANE_TEST_APP), QStringList());
@@ -189,7 +190,8 @@ private slots:
         QVERIFY(program.exitCode() != 0);
         const QStringList report = program_report(program);
         QCOMPARE(report.size(), 1);
-        QVERIFY2(report.first().contains(file), qPrintable(report.first()));
+        QVERIFY2(report.first().contains(QDir::toNativeSeparators(file)),
+                 qPrintable(report.first()));
         QCOMPARE(read_all(file), content);
         QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("monitor.db")});
     }
@@ -202,7 +204,7 @@ private slots:
 
         QProcess program;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), home);
+        korvane::testing::use_home(env, home);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         program.setProcessEnvironment(env);
         program.start(QStringLiteral(KORVANE_TEST_APP), QStringList());
@@ -211,7 +213,8 @@ private slots:
         QVERIFY(program.exitCode() != 0);
         const QStringList report = program_report(program);
         QCOMPARE(report.size(), 1);
-        QVERIFY2(report.first().contains(blocker), qPrintable(report.first()));
+        QVERIFY2(report.first().contains(QDir::toNativeSeparators(blocker)),
+                 qPrintable(report.first()));
         QCOMPARE(read_all(blocker), QByteArray("in the way"));
     }
 };

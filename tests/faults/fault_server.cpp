@@ -1,15 +1,9 @@
 #include "tests/faults/fault_server.h"
+#include "tests/support/socket_compat.h"
 
 #include "tests/faults/server_socket.h"
 
 #include <QByteArray>
-
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -20,6 +14,8 @@
 #include <thread>
 
 namespace korvane::faults {
+
+namespace sock = korvane::testing::sock;
 
 namespace {
 
@@ -62,8 +58,8 @@ struct FaultServer::State {
     // Sleeps `ms` unless the server shuts down meanwhile; false then.
     bool pause(int ms)
     {
-        pollfd fds[1] = {{wake[0], POLLIN, 0}};
-        return ::poll(fds, 1, ms) == 0;
+        sock::pollfd fds[1] = {sock::watch(wake[0], POLLIN)};
+        return sock::poll(fds, 1, ms) == 0;
     }
 
     bool stream_body(int fd, long long total)
@@ -108,8 +104,7 @@ struct FaultServer::State {
         } else if (path == "/reset-in-head") {
             if (write_all(fd, "HTTP/1.1 200 OK\r\nContent-Type: text/pl")) {
                 pause(100); // the client has the first bytes, then the connection is reset
-                const linger hard{1, 0};
-                ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+                sock::reset_on_close(fd);
             }
         } else if (path.startsWith("/status/")) {
             const QByteArray line = QByteArray::fromPercentEncoding(path.mid(8));
@@ -161,7 +156,7 @@ struct FaultServer::State {
             if (buffer.size() > max_head_bytes || !wait_for(fd, POLLIN))
                 return close_fd(fd);
             char data[16 * 1024];
-            const ssize_t n = ::recv(fd, data, sizeof data, MSG_DONTWAIT);
+            const ssize_t n = sock::recv(fd, data, sizeof data, sock::dont_wait);
             if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
                 return close_fd(fd);
             if (n > 0)
@@ -189,7 +184,7 @@ struct FaultServer::State {
     {
         const std::lock_guard<std::mutex> lock(mutex);
         open_fds.remove(fd);
-        ::close(fd);
+        sock::close(fd);
     }
 
     void accept_loop()
@@ -197,7 +192,7 @@ struct FaultServer::State {
         for (;;) {
             if (!wait_for(listener, POLLIN))
                 return;
-            const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+            const int fd = sock::accept(listener);
             if (fd < 0)
                 continue;
             const std::lock_guard<std::mutex> lock(mutex);
@@ -212,12 +207,12 @@ struct FaultServer::State {
             listener = listen_loopback(port, 64);
             return listener >= 0;
         } else {
-            listener = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            listener = sock::tcp_socket(AF_INET6);
             if (listener < 0)
                 return false;
             const int on = 1;
-            ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-            ::setsockopt(listener, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
+            sock::set_option(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+            sock::set_option(listener, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
             sockaddr_in6 address{};
             address.sin6_family = AF_INET6;
             address.sin6_addr = in6addr_loopback;
@@ -235,11 +230,11 @@ FaultServer::FaultServer(Family family)
     : state_(std::make_unique<State>())
 {
     state_->family = family;
-    if (::pipe2(state_->wake, O_CLOEXEC) != 0)
+    if (!sock::wake_pair(state_->wake))
         qFatal("fault server: no pipe");
     if (!state_->bind_listener()) {
         if (state_->listener >= 0)
-            ::close(state_->listener);
+            sock::close(state_->listener);
         state_->listener = -1;
         return;
     }
@@ -252,9 +247,8 @@ FaultServer::~FaultServer()
     for (std::thread &worker : state_->workers)
         worker.join();
     if (state_->listener >= 0)
-        ::close(state_->listener);
-    ::close(state_->wake[0]);
-    ::close(state_->wake[1]);
+        sock::close(state_->listener);
+    sock::close_wake_pair(state_->wake);
 }
 
 bool FaultServer::listening() const

@@ -6,6 +6,7 @@
 
 #include "storage/store.h"
 #include "tests/support/store_probe.h"
+#include "tests/support/test_main.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>
@@ -120,7 +121,7 @@ inline void start_as_user(QProcess &process, const Home &home, const QString &pr
                           const QStringList &arguments = {})
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home.path());
+    korvane::testing::use_home(env, home.path());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
     process.setProcessEnvironment(env);

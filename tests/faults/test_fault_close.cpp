@@ -79,7 +79,7 @@ private slots:
         ScriptServer server(scripted);
         QTemporaryDir home;
         QVERIFY(home.isValid());
-        qputenv("HOME", QFile::encodeName(home.path()));
+        korvane::testing::use_home(home.path());
         seed(home.path(), {server.url(path), server.url(QStringLiteral("/ok"))});
 
         auto gui = std::make_unique<KorvaneGUI>();
@@ -125,7 +125,7 @@ private slots:
 
         QProcess program;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), home.path());
+        korvane::testing::use_home(env, home.path());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         program.setProcessEnvironment(env);
         program.start(QStringLiteral(KORVANE_FAULT_STORE_DRIVER), QStringList());

@@ -10,6 +10,7 @@
 // tools/fault_matrix.sh sets the full figures through KORVANE_FAULT_LOAD_SITES,
 // KORVANE_FAULT_LOAD_RESULTS and KORVANE_FAULT_RESTARTS.
 
+#include "app/build_config.h"
 #include "app/korvane_gui.h"
 #include "monitor/korvane_thread.h"
 #include "tests/faults/fault_support.h"
@@ -57,7 +58,8 @@ private slots:
                       QStringLiteral("INSERT INTO settings VALUES (1, 1, 1000, 15, 1, 1);");
         for (int i = 0; i < site_count; ++i)
             sql += QStringLiteral("INSERT INTO websites (url) VALUES ('%1');").arg(site(i));
-        korvane::testing::Probe probe(QDir::homePath() + QStringLiteral("/.korvane/monitor.db"));
+        korvane::testing::Probe probe(korvane::build::store_home() +
+                                      QStringLiteral("/.korvane/monitor.db"));
         QVERIFY2(probe.exec(sql), probe.error());
 
         gui = std::make_unique<KorvaneGUI>();

@@ -73,7 +73,7 @@ private slots:
     {
         home = std::make_unique<QTemporaryDir>();
         QVERIFY(home->isValid());
-        qputenv("HOME", QFile::encodeName(home->path()));
+        korvane::testing::use_home(home->path());
     }
 
     void extreme_setting_data()

@@ -2,6 +2,7 @@
 // (it is the user's own text) but no message box, report or other host gets
 // it.
 
+#include "app/build_config.h"
 #include "app/korvane_gui.h"
 #include "monitor/site_check.h"
 #include "storage/json_io.h"
@@ -37,8 +38,8 @@ private slots:
     void init()
     {
         // Each case on an empty home of its own.
-        QDir(QDir::homePath()).removeRecursively();
-        QDir().mkpath(QDir::homePath());
+        QDir(korvane::build::store_home()).removeRecursively();
+        QDir().mkpath(korvane::build::store_home());
     }
 
     void password_is_masked_in_messages_data()
@@ -105,7 +106,7 @@ private slots:
     // hand makes addresses that differ only in case collide.
     void import_refused_by_the_store_hides_the_password()
     {
-        const QString store = korvane::store::store_file(QDir::homePath());
+        const QString store = korvane::store::store_file(korvane::build::store_home());
         {
             Probe probe(store);
             QVERIFY(probe.exec(QString::fromLatin1(korvane::testing::hand_made_schema) +
@@ -160,10 +161,10 @@ private slots:
         QVERIFY2(!output.contains(secret.toUtf8()), output.constData());
 
         // The same store in a window of this process: the row shows the URL as typed.
-        const QByteArray own_home = qgetenv("HOME");
-        qputenv("HOME", QFile::encodeName(home.path()));
+        const QString own_home = korvane::build::store_home();
+        korvane::testing::use_home(home.path());
         KorvaneGUI gui;
-        qputenv("HOME", own_home);
+        korvane::testing::use_home(own_home);
         QCOMPARE(gui.websites, QStringList{url});
         QWidget *row = gui.site_rows->widget(0);
         QLabel *label = row ? row->findChild<QLabel *>(QStringLiteral("site_label")) : nullptr;

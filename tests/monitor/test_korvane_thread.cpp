@@ -1,4 +1,5 @@
 #include "monitor/korvane_thread.h"
+#include "tests/support/process_cpu.h"
 #include "tests/support/test_http_server.h"
 #include "tests/support/test_main.h"
 
@@ -212,11 +213,11 @@ private slots:
         KorvaneThread worker({QStringLiteral("http://127.0.0.1:9/")}, interval_minutes, 0);
         Recorder recorder(worker);
         worker.paused = paused;
-        const std::clock_t cpu_before = std::clock();
+        const double cpu_before = korvane::testing::process_cpu_seconds();
         worker.start();
         QTest::qWait(1000);
         worker.stop();
-        const double cpu_seconds = double(std::clock() - cpu_before) / CLOCKS_PER_SEC;
+        const double cpu_seconds = korvane::testing::process_cpu_seconds() - cpu_before;
         QTest::qWait(50); // let queued results in
 
         QVERIFY2(cpu_seconds < 0.5, qPrintable(QString::number(cpu_seconds)));

@@ -1,5 +1,6 @@
 #include "app/build_config.h"
 #include "monitor/site_check.h"
+#include "tests/support/socket_compat.h"
 #include "tests/support/test_http_server.h"
 #include "tests/support/test_main.h"
 
@@ -11,11 +12,6 @@
 
 #include <curl/curl.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <limits>
@@ -25,27 +21,11 @@
 using korvane::check_sites;
 using korvane::CheckResult;
 using korvane::testing::refused_port;
+using korvane::testing::sock::connect_loopback;
+namespace sock = korvane::testing::sock;
 using korvane::testing::TestHttpServer;
 
 namespace {
-
-// A plain TCP connection to 127.0.0.1, for talking to a server without curl;
-// -1 when nothing accepts.
-int connect_loopback(quint16 port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return -1;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
 
 QString redirect_to(const QString &target)
 {
@@ -220,14 +200,14 @@ private slots:
         const int first = connect_loopback(server->port());
         const int second = connect_loopback(server->port());
         QVERIFY(first >= 0 && second >= 0);
-        QCOMPARE(::send(first, request.constData(), request.size(), MSG_NOSIGNAL),
+        QCOMPARE(sock::send(first, request.constData(), request.size(), 0),
                  ssize_t(request.size()));
-        QCOMPARE(::send(second, request.constData(), request.size(), MSG_NOSIGNAL),
+        QCOMPARE(sock::send(second, request.constData(), request.size(), 0),
                  ssize_t(request.size()));
         QTRY_COMPARE(server->requests().size(), 2);
         QCOMPARE(server->max_concurrent(), 2);
-        ::close(first);
-        ::close(second);
+        sock::close(first);
+        sock::close(second);
 
         server->clear();
         QCOMPARE(check_sites({at("/200")}, 2).available, QStringList{at("/200")});
@@ -242,8 +222,8 @@ private slots:
         const int half_sent = connect_loopback(doomed->port());
         QVERIFY(hanging >= 0 && half_sent >= 0);
         const QByteArray request = "GET /hang HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
-        ::send(hanging, request.constData(), request.size(), MSG_NOSIGNAL);
-        ::send(half_sent, "GET /200 HTT", 12, MSG_NOSIGNAL);
+        sock::send(hanging, request.constData(), request.size(), 0);
+        sock::send(half_sent, "GET /200 HTT", 12, 0);
         QTRY_COMPARE(doomed->requests(), QStringList{"/hang"});
 
         QElapsedTimer clock;
@@ -251,10 +231,10 @@ private slots:
         doomed.reset();
         QVERIFY(clock.elapsed() < 1000);
         char byte = 0;
-        QCOMPARE(::recv(hanging, &byte, 1, 0), ssize_t(0));
-        QCOMPARE(::recv(half_sent, &byte, 1, 0), ssize_t(0));
-        ::close(hanging);
-        ::close(half_sent);
+        QCOMPARE(sock::recv(hanging, &byte, 1, 0), ssize_t(0));
+        QCOMPARE(sock::recv(half_sent, &byte, 1, 0), ssize_t(0));
+        sock::close(hanging);
+        sock::close(half_sent);
     }
 
     void reuses_connections_within_one_sweep_only()
@@ -418,6 +398,9 @@ private slots:
 
     void untrusted_certificate_is_unavailable()
     {
+#ifdef Q_OS_WIN
+        QSKIP("needs the openssl tool, which Windows programs do not have here");
+#endif
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString key = dir.filePath("key.pem");
@@ -443,7 +426,7 @@ private slots:
         while ((probe = connect_loopback(port)) < 0 && waited.elapsed() < 10000)
             QTest::qWait(50);
         QVERIFY2(probe >= 0, "openssl s_server did not start listening");
-        ::close(probe);
+        sock::close(probe);
 
         const QString url = QStringLiteral("https://127.0.0.1:%1/").arg(port);
         const CheckResult result = check_sites({url}, 5);

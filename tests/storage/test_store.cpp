@@ -76,7 +76,8 @@ private slots:
         store::Database db = store::open_store(path);
         QVERIFY(db);
         QVERIFY(QFileInfo(path).isFile());
-        QCOMPARE(mode_of(dir->filePath("home/.korvane")), 0700);
+        if (testing::has_mode_bits)
+            QCOMPARE(mode_of(dir->filePath("home/.korvane")), 0700);
 
         Probe probe(path);
         QCOMPARE(probe.table_info("websites"), testing::websites_columns);
@@ -111,6 +112,8 @@ private slots:
         QFETCH(int, file_mode);
         QFETCH(int, folder_after);
         QFETCH(int, file_after);
+        if (!testing::has_mode_bits)
+            QSKIP("Windows folders have no permission bits");
         const QString folder = dir->filePath("home/.korvane");
         QVERIFY(QDir().mkpath(folder));
         if (file_mode != 0) {
@@ -141,6 +144,9 @@ private slots:
     void store_that_is_no_regular_file_is_refused()
     {
         QFETCH(QString, kind);
+#ifdef Q_OS_WIN
+        QSKIP("FIFOs and links to devices are POSIX files");
+#else
         const QString folder = dir->filePath("home/.korvane");
         QVERIFY(QDir().mkpath(folder));
         const QByteArray native = QFile::encodeName(path);
@@ -177,6 +183,7 @@ private slots:
                  QStringList{"monitor.db"});
         if (!journal_before)
             QVERIFY(!QFileInfo::exists("/dev/null-journal"));
+#endif
     }
 
     void folder_that_cannot_be_made_is_reported()
@@ -187,7 +194,9 @@ private slots:
             store::open_store(path);
             QFAIL("a store under a plain file was opened");
         } catch (const store::StoreError &error) {
-            QVERIFY2(QString(error.what()).contains(dir->filePath("home")), error.what());
+            QVERIFY2(
+                QString(error.what()).contains(QDir::toNativeSeparators(dir->filePath("home"))),
+                error.what());
         }
     }
 
@@ -246,7 +255,7 @@ private slots:
             store::open_store(path);
             QFAIL("the file was taken for a store");
         } catch (const store::StoreError &error) {
-            QVERIFY2(QString(error.what()).contains(path), error.what());
+            QVERIFY2(QString(error.what()).contains(QDir::toNativeSeparators(path)), error.what());
         }
         QCOMPARE(testing::file_bytes(path), bytes);
         QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files),
@@ -491,7 +500,7 @@ private slots:
             store::in_transaction(db.get(), [&] { store::write_settings(db.get(), {}); });
             QFAIL("wrote to a locked store");
         } catch (const store::StoreError &error) {
-            QVERIFY2(QString(error.what()).contains(path), error.what());
+            QVERIFY2(QString(error.what()).contains(QDir::toNativeSeparators(path)), error.what());
         }
         QVERIFY2(timer.elapsed() >= store::busy_timeout_ms - 200,
                  qPrintable(QString::number(timer.elapsed())));

@@ -46,6 +46,14 @@ struct StoredSite {
     QVariant enabled;
 };
 
+// Windows folders have access lists instead of permission bits: the store's
+// folder is the user's own there because the profile is.
+#ifdef Q_OS_WIN
+constexpr bool has_mode_bits = false;
+#else
+constexpr bool has_mode_bits = true;
+#endif
+
 // The permission bits of a file or folder, -1 when it does not exist.
 inline int mode_of(const QString &path)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/build_config.h"
+
 // Writes the store the next window opens: these sites and settings, in one
 // transaction, through the store's own functions.
 
@@ -25,7 +27,7 @@ inline void seed_store_file(const QString &file, const std::vector<store::Site> 
 // The same for the store under the test's HOME.
 inline void seed_home_store(const std::vector<store::Site> &sites, const store::Settings &settings)
 {
-    seed_store_file(store::store_file(QDir::homePath()), sites, settings);
+    seed_store_file(store::store_file(build::store_home()), sites, settings);
 }
 
 } // namespace korvane::testing

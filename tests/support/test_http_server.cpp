@@ -3,12 +3,7 @@
 #include <QByteArray>
 #include <QList>
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "tests/support/socket_compat.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -30,11 +25,11 @@ constexpr std::size_t chunk_bytes = 64 * 1024;
 // A TCP socket bound to 127.0.0.1 on a port the system picks; -1 on failure.
 int bind_loopback(quint16 &port)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = sock::tcp_socket(AF_INET);
     if (fd < 0)
         return -1;
     const int on = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sock::set_option(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -42,7 +37,7 @@ int bind_loopback(quint16 &port)
     socklen_t length = sizeof address;
     if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
         ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
-        ::close(fd);
+        sock::close(fd);
         return -1;
     }
     port = ntohs(address.sin_port);
@@ -54,7 +49,7 @@ int bind_loopback(quint16 &port)
 bool peer_gone(int fd)
 {
     char byte = 0;
-    const ssize_t n = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    const ssize_t n = sock::recv(fd, &byte, 1, sock::peek | sock::dont_wait);
     if (n == 0)
         return true;
     return n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR;
@@ -123,9 +118,9 @@ struct TestHttpServer::State {
 
     Wait wait_for(int fd, short events)
     {
-        pollfd fds[2] = {{fd, events, 0}, {wake[0], POLLIN, 0}};
+        sock::pollfd fds[2] = {sock::watch(fd, events), sock::watch(wake[0], POLLIN)};
         for (;;) {
-            const int n = ::poll(fds, 2, -1);
+            const int n = sock::poll(fds, 2, -1);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0 || fds[1].revents != 0)
@@ -142,7 +137,7 @@ struct TestHttpServer::State {
             if (wait_for(fd, POLLIN) == Wait::stop)
                 return false;
             char data[16 * 1024];
-            const ssize_t n = ::recv(fd, data, sizeof data, MSG_DONTWAIT);
+            const ssize_t n = sock::recv(fd, data, sizeof data, sock::dont_wait);
             if (n > 0) {
                 buffer.append(data, static_cast<std::size_t>(n));
                 return true;
@@ -159,7 +154,7 @@ struct TestHttpServer::State {
             if (wait_for(fd, POLLOUT) == Wait::stop)
                 return false;
             const ssize_t n =
-                ::send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+                sock::send(fd, data.data() + sent, data.size() - sent, sock::dont_wait);
             if (n < 0) {
                 if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
                     continue;
@@ -221,7 +216,7 @@ struct TestHttpServer::State {
             c->busy = false;
             --in_progress;
         }
-        ::close(c->fd);
+        sock::close(c->fd);
         c->fd = -1;
         c->done = true;
     }
@@ -295,8 +290,7 @@ struct TestHttpServer::State {
                                   std::string(1000, 'x'))) {
                 // Give the client time to take the head, then reset.
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                const linger hard{1, 0};
-                ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+                sock::reset_on_close(fd);
             }
             return false;
         }
@@ -413,7 +407,7 @@ struct TestHttpServer::State {
         for (;;) {
             if (wait_for(listener, POLLIN) == Wait::stop)
                 return;
-            const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+            const int fd = sock::accept(listener);
             if (fd < 0)
                 continue;
             reap_finished();
@@ -433,30 +427,27 @@ TestHttpServer::TestHttpServer()
 {
     state_->listener = bind_loopback(state_->port);
     if (state_->listener < 0 || ::listen(state_->listener, 64) != 0 ||
-        ::pipe2(state_->wake, O_CLOEXEC) != 0)
+        !sock::wake_pair(state_->wake))
         qFatal("test HTTP server: cannot listen on 127.0.0.1");
     state_->acceptor = std::thread(&State::accept_loop, state_.get());
 }
 
 TestHttpServer::~TestHttpServer()
 {
-    const char byte = 1;
-    while (::write(state_->wake[1], &byte, 1) < 0 && errno == EINTR) {
-    }
+    sock::wake(state_->wake[1]);
     state_->acceptor.join();
     {
         const std::lock_guard<std::mutex> lock(state_->mutex);
         for (const auto &c : state_->connections) {
             if (c->fd >= 0)
-                ::shutdown(c->fd, SHUT_RDWR);
+                sock::shutdown_both(c->fd);
         }
     }
     // Nothing adds to the list any more; each thread sees the wake pipe.
     for (const auto &c : state_->connections)
         c->thread.join();
-    ::close(state_->listener);
-    ::close(state_->wake[0]);
-    ::close(state_->wake[1]);
+    sock::close(state_->listener);
+    sock::close_wake_pair(state_->wake);
 }
 
 quint16 TestHttpServer::port() const
@@ -519,7 +510,7 @@ quint16 refused_port()
     const int fd = bind_loopback(port);
     if (fd < 0)
         qFatal("refused_port: cannot bind a loopback socket");
-    ::close(fd);
+    sock::close(fd);
     return port;
 }
 

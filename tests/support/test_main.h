@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -9,7 +10,14 @@
 
 namespace korvane::testing {
 
-// Set up before the application object: a fresh HOME of the test's own, so
+// Makes `home` the store home of this test program (and its HOME, for what it
+// starts on a POSIX desktop); the test builds read the store's place from
+// KORVANE_TEST_HOME, never from the user's profile.
+void use_home(const QString &home);
+// The same for a program the test starts.
+void use_home(QProcessEnvironment &environment, const QString &home);
+
+// Set up before the application object: a fresh home of the test's own, so
 // no test ever touches a real store; the offscreen platform unless a display
 // was asked for; libcurl's global set-up before any thread exists.
 class TestEnvironment {

@@ -59,7 +59,7 @@ const QString marker = QStringLiteral("status before the command");
 
 QString db_file()
 {
-    return korvane::store::store_file(QDir::homePath());
+    return korvane::store::store_file(korvane::build::store_home());
 }
 
 QByteArray file_bytes(const QString &path)
@@ -292,7 +292,7 @@ private slots:
 
     void init()
     {
-        QDir(korvane::store::store_folder(QDir::homePath())).removeRecursively();
+        QDir(korvane::store::store_folder(korvane::build::store_home())).removeRecursively();
         seed_store({{site_a, true}, {site_b, false}}, custom_settings());
         files = std::make_unique<QTemporaryDir>();
         QVERIFY(files->isValid());
@@ -501,12 +501,16 @@ void TestCommands::export_onto_the_store_is_refused()
         path = file_path(QStringLiteral("backup.json"));
         QVERIFY(QFile::link(db_file(), path));
     } else if (target == QLatin1String("hard link")) {
+#ifdef Q_OS_WIN
+        QSKIP("hard links are made with POSIX link() here");
+#else
         path = file_path(QStringLiteral("backup.json"));
         QCOMPARE(
             ::link(QFile::encodeName(db_file()).constData(), QFile::encodeName(path).constData()),
             0);
+#endif
     } else if (target == QLatin1String("relative")) {
-        path = korvane::store::store_folder(QDir::homePath()) +
+        path = korvane::store::store_folder(korvane::build::store_home()) +
                QStringLiteral("/../.korvane/monitor.db");
     }
     DialogDriver driver;
@@ -1081,7 +1085,7 @@ void TestCommands::open_folder()
     if (opened) {
         // Once the opener has started: its end is not waited for.
         QCOMPARE(window.status_label->text(), QStringLiteral("Database folder opened"));
-        const QString folder = korvane::store::store_folder(QDir::homePath());
+        const QString folder = korvane::store::store_folder(korvane::build::store_home());
         QTRY_COMPARE(QString::fromUtf8(file_bytes(record)), QStringLiteral("1\n%1\n").arg(folder));
         QVERIFY(driver.boxes.isEmpty());
         return;

@@ -70,7 +70,7 @@ class TestShell : public QObject {
 private slots:
     void init()
     {
-        QDir(QDir::homePath() + QStringLiteral("/.korvane")).removeRecursively();
+        QDir(korvane::build::store_home() + QStringLiteral("/.korvane")).removeRecursively();
         server = std::make_unique<TestHttpServer>();
     }
     void cleanup() { server.reset(); }

@@ -70,7 +70,7 @@ private slots:
     {
         home = std::make_unique<QTemporaryDir>();
         QVERIFY(home->isValid());
-        qputenv("HOME", QFile::encodeName(home->path()));
+        korvane::testing::use_home(home->path());
         file = home->filePath(".korvane/monitor.db");
     }
 
@@ -79,7 +79,8 @@ private slots:
         QCOMPARE(defaults.size(), 6);
         auto gui = start();
         QCOMPARE(gui->db_path, file);
-        QCOMPARE(mode_of(home->filePath(".korvane")), 0700);
+        if (korvane::testing::has_mode_bits)
+            QCOMPARE(mode_of(home->filePath(".korvane")), 0700);
         QCOMPARE(gui->websites, defaults);
         QCOMPARE(gui->website_enabled.size(), 6);
         QCOMPARE(flags_of(*gui), QList<bool>() << true << true << true << true << true << true);
@@ -246,7 +247,7 @@ private slots:
             start();
             QFAIL("the window started on a bad store");
         } catch (const store::StoreError &error) {
-            QVERIFY2(QString(error.what()).contains(file), error.what());
+            QVERIFY2(QString(error.what()).contains(QDir::toNativeSeparators(file)), error.what());
         }
         QCOMPARE(testing::file_bytes(file), bytes);
     }
@@ -483,7 +484,7 @@ private slots:
             start();
             QFAIL("the window started although the store refused a change");
         } catch (const store::StoreError &error) {
-            QVERIFY2(QString(error.what()).contains(file), error.what());
+            QVERIFY2(QString(error.what()).contains(QDir::toNativeSeparators(file)), error.what());
         }
         // Not even the defaults before the refused one were kept.
         QCOMPARE(probe.site_rows(), sites_before);

@@ -8,6 +8,7 @@
 // that), the widgets of a row, and a look into the store on a second
 // connection.
 
+#include "app/build_config.h"
 #include "app/korvane_gui.h"
 #include "monitor/korvane_thread.h"
 #include "monitor/manual_check_thread.h"
@@ -56,13 +57,13 @@ inline store::Settings quiet_settings()
 inline void seed_store(const std::vector<store::Site> &sites,
                        const store::Settings &settings = quiet_settings())
 {
-    QDir(store::store_folder(QDir::homePath())).removeRecursively();
+    QDir(store::store_folder(korvane::build::store_home())).removeRecursively();
     korvane::testing::seed_home_store(sites, settings);
 }
 
 inline store::Database second_connection()
 {
-    return store::open_store(store::store_file(QDir::homePath()));
+    return store::open_store(store::store_file(korvane::build::store_home()));
 }
 
 inline QStringList stored_urls()

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace korvane {
@@ -58,7 +59,11 @@ void SystemBeep::play(int frequency_hz, qint64 duration_ms)
             qint64 left = duration_ms;
             while (left > 0 && !self->cancelled.load()) {
                 const DWORD slice = DWORD(std::min<qint64>(left, slice_ms));
+                const auto started = std::chrono::steady_clock::now();
                 Beep(frequency, slice);
+                // Without a beep device (or under Wine) Beep returns at once:
+                // the slice still takes its time, so the thread never spins.
+                std::this_thread::sleep_until(started + std::chrono::milliseconds(slice));
                 left -= slice;
             }
             self->done.store(true);

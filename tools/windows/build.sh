@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# Cross-builds korvane.exe and the tests for 64-bit Windows with the toolchain
+# of tools/windows/toolchain.sh, then lays out a folder that runs as it is:
+# the program, the DLLs it loads and Qt's plugins.
+#
+#   tools/windows/build.sh [build folder] [extra CMake arguments...]
+#
+# The build folder defaults to build-windows; the runnable folder is
+# <build folder>/korvane-windows.
+set -euo pipefail
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+source_dir="$(cd "$here/../.." && pwd)"
+build="${1:-$source_dir/build-windows}"
+shift || true
+toolchain="${KORVANE_WINDOWS_TOOLCHAIN:-$HOME/.cache/korvane/mingw-w64-qt5}"
+sysroot="$toolchain/sysroot"
+jobs="${JOBS:-$(nproc)}"
+host=x86_64-w64-mingw32
+
+if [ ! -e "$toolchain/stamps/complete" ]; then
+    echo "No Windows toolchain in $toolchain: run tools/windows/toolchain.sh first" >&2
+    exit 1
+fi
+
+start=$SECONDS
+cmake -S "$source_dir" -B "$build" \
+    -DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/WindowsToolchain.cmake" \
+    -DKORVANE_WINDOWS_TOOLCHAIN="$toolchain" \
+    -DCMAKE_BUILD_TYPE=Release \
+    -DKORVANE_BUILD_BENCHMARKS=OFF \
+    "$@"
+cmake --build "$build" -j"$jobs"
+echo "== built in $((SECONDS - start)) s"
+
+# Where the DLLs come from: the toolchain, then mingw-w64's own runtime.
+dll_dirs=(
+    "$sysroot/bin"
+    "$(dirname "$($host-gcc-posix -print-libgcc-file-name)")"
+    "/usr/$host/lib"
+)
+# Windows' own DLLs are not shipped.
+find_dll() {
+    local name="$1" dir
+    for dir in "${dll_dirs[@]}"; do
+        if [ -e "$dir/$name" ]; then
+            echo "$dir/$name"
+            return
+        fi
+    done
+}
+
+# Copies into `folder` every DLL that the given binaries load, and what those
+# load in turn.
+copy_dlls() {
+    local folder="$1"
+    shift
+    local -a queue=("$@")
+    local binary name path
+    while [ ${#queue[@]} -gt 0 ]; do
+        binary="${queue[0]}"
+        queue=("${queue[@]:1}")
+        while read -r name; do
+            [ -e "$folder/$name" ] && continue
+            path="$(find_dll "$name")"
+            [ -n "$path" ] || continue
+            cp "$path" "$folder/"
+            # Debian's mingw runtime DLLs carry their debug sections.
+            $host-strip --strip-debug "$folder/$name"
+            queue+=("$folder/$name")
+        done < <($host-objdump -p "$binary" | sed -n 's/^\s*DLL Name: //p')
+    done
+}
+
+layout="$build/korvane-windows"
+rm -rf "$layout"
+mkdir -p "$layout"
+cp "$build/app/korvane.exe" "$layout/"
+# The plugins Qt loads: the Windows platform and its style, the offscreen
+# platform (headless runs), the icon reader and the audio output.
+plugins=(
+    platforms/qwindows.dll platforms/qoffscreen.dll styles/qwindowsvistastyle.dll
+    imageformats/qico.dll audio/qtaudio_windows.dll
+)
+for plugin in "${plugins[@]}"; do
+    if [ -e "$sysroot/plugins/$plugin" ]; then
+        mkdir -p "$layout/$(dirname "$plugin")"
+        cp "$sysroot/plugins/$plugin" "$layout/$plugin"
+    fi
+done
+mapfile -t loaded < <(find "$layout" -name '*.exe' -o -name '*.dll')
+copy_dlls "$layout" "${loaded[@]}"
+
+# The tests run beside the same DLLs: one folder they all find on the path.
+runtime="$build/test-runtime"
+rm -rf "$runtime"
+cp -r "$layout" "$runtime"
+rm "$runtime/korvane.exe"
+mapfile -t tests < <(find "$build/tests" -name '*.exe')
+copy_dlls "$runtime" "${tests[@]}"
+
+echo "Runnable folder: $layout ($(du -sh "$layout" | cut -f1))"
