@@ -2,7 +2,6 @@
 
 #include "app/build_config.h"
 #include "ui/looks.h"
-#include "ui/window/site_rows.h"
 #include "ui/text_format.h"
 #include "ui/tone/tone.h"
 #include "ui/web_link.h"
@@ -10,6 +9,7 @@
 #include "ui/window/elided_label.h"
 #include "ui/window/light_palette.h"
 #include "ui/window/link_focus.h"
+#include "ui/window/site_rows.h"
 #include "ui/window/wrapping_row.h"
 #include "ui/window_fit.h"
 
