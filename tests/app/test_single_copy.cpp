@@ -38,12 +38,18 @@ private slots:
         QCOMPARE(single_copy::claim(second), single_copy::Claim::held_elsewhere);
         first.unlock();
         QCOMPARE(single_copy::claim(second), single_copy::Claim::owned);
+        // The host as the lock file names it (Windows writes its own form).
+        QFile held(single_copy::lock_path(store));
+        QVERIFY(held.open(QIODevice::ReadOnly));
+        const QByteArray host = held.readAll().split('\n').value(2);
+        held.close();
+        QVERIFY(!host.isEmpty());
         second.unlock();
 
         // Left by a process that is gone (no such process id).
         QFile stale(single_copy::lock_path(store));
         QVERIFY(stale.open(QIODevice::WriteOnly));
-        stale.write("2147483646\nkorvane\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+        stale.write("2147483646\nkorvane\n" + host + "\n");
         stale.close();
         QLockFile third(single_copy::lock_path(store));
         QCOMPARE(single_copy::claim(third), single_copy::Claim::owned);

@@ -11,7 +11,6 @@
 
 #include <sqlite3.h>
 
-#include <csignal>
 #include <memory>
 
 namespace {
@@ -149,7 +148,7 @@ private slots:
 
         // A copy killed outright leaves its lock and its socket behind: the
         // next start takes both over and owns the store.
-        ::kill(pid_t(first->processId()), SIGKILL);
+        first->kill(); // SIGKILL on POSIX, TerminateProcess on Windows
         QVERIFY(first->waitForFinished(5000));
         auto third = start_program();
         QVERIFY(third->waitForStarted(5000));

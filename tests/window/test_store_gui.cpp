@@ -356,8 +356,14 @@ private slots:
             lock = std::make_unique<Probe>(file);
             QVERIFY(lock->exec("BEGIN EXCLUSIVE"));
         } else if (fault == "deleted") {
+#ifdef Q_OS_WIN
+            QSKIP("Windows deletes and replaces no file that a program holds open");
+#endif
             QVERIFY(QFile::remove(file));
         } else {
+#ifdef Q_OS_WIN
+            QSKIP("Windows deletes and replaces no file that a program holds open");
+#endif
             // Another store put in its place, as a restored backup would be.
             const QString other = home->filePath("other.db");
             store::Database db = store::open_store(other);
