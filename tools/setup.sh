@@ -12,6 +12,8 @@ packages=(
     # used by the tests and tools: certificates made at test time, a
     # store written by hand, the screenshot under a virtual display
     openssl sqlite3 xvfb xauth python3
+    # the tone recorded from a sound server of the test's own
+    pulseaudio pulseaudio-utils
     # packaging checks: validators, .deb tools
     desktop-file-utils appstream dpkg-dev lintian imagemagick
     # formatter and static checks, fuzzing with libFuzzer
