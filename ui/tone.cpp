@@ -46,13 +46,15 @@ qint64 frames_for(qint64 duration_ms, int sample_rate)
 
 } // namespace
 
-ToneSamples::ToneSamples(qint64 frequency_hz, qint64 duration_ms, int sample_rate)
+ToneSamples::ToneSamples(qint64 frequency_hz, qint64 duration_ms, int sample_rate,
+                         qint64 start_phase)
     : frequency_(clamp_frequency(frequency_hz, sample_rate))
     , sample_rate_(std::max(sample_rate, 0))
     , total_frames_(frames_for(duration_ms, sample_rate))
     // A tone shorter than two fades fades in over its first half and out
     // over its second.
     , fade_frames_(std::min<qint64>(qint64(sample_rate_) * fade_ms / 1000, total_frames_ / 2))
+    , phase_(sample_rate_ > 0 ? (start_phase % sample_rate_ + sample_rate_) % sample_rate_ : 0)
 {
 }
 
@@ -88,31 +90,109 @@ qint64 ToneSamples::read(qint16 *out, qint64 max_frames)
     return count;
 }
 
+ToneMix::ToneMix(int sample_rate)
+    : sample_rate_(std::max(sample_rate, 0))
+    , fade_frames_(qint64(sample_rate_) * ToneSamples::fade_ms / 1000)
+    , current_(0, 0, sample_rate_)
+    , outgoing_(0, 0, sample_rate_)
+{
+}
+
+void ToneMix::replace(qint64 frequency_hz, qint64 duration_ms)
+{
+    const int frequency = ToneSamples::clamp_frequency(frequency_hz, sample_rate_);
+    const bool sounding = !current_.at_end();
+    // The same pitch in phase: beneath the cross-fade the two add up to the
+    // one wave. Another pitch starts afresh; the fades keep the sum smooth.
+    const qint64 phase = sounding && current_.frequency() == frequency ? current_.phase() : 0;
+    // A tone still fading out from the change before is dropped: changes
+    // come no closer than a result apart, far more than a fade.
+    if (sounding) {
+        outgoing_ = current_;
+        outgoing_left_ = fade_frames_;
+    }
+    current_ = ToneSamples(frequency, duration_ms, sample_rate_, phase);
+}
+
+qint64 ToneMix::frames_left() const
+{
+    const qint64 current = current_.total_frames() - current_.position();
+    return std::max(current, outgoing_.at_end() ? 0 : outgoing_left_);
+}
+
+qint64 ToneMix::read(qint16 *out, qint64 max_frames)
+{
+    if (!out || max_frames <= 0)
+        return 0;
+    qint16 fading[1024];
+    qint64 done = 0;
+    while (done < max_frames && !at_end()) {
+        const qint64 want = std::min<qint64>(max_frames - done, std::size(fading));
+        qint16 *to = out + done;
+        const qint64 got = current_.read(to, want);
+        std::fill(to + got, to + want, qint16(0));
+        qint64 made = got;
+        if (!outgoing_.at_end()) {
+            // The old tone falls as the new one's fade-in rises: the gains
+            // add up to one all through the change.
+            const qint64 old = outgoing_.read(fading, std::min(want, outgoing_left_));
+            for (qint64 i = 0; i < old; ++i) {
+                const double gain = double(outgoing_left_ - i) / double(fade_frames_);
+                const long sum = long(to[i]) + std::lround(fading[i] * gain);
+                to[i] = qint16(std::clamp<long>(sum, std::numeric_limits<qint16>::min(),
+                                                std::numeric_limits<qint16>::max()));
+            }
+            outgoing_left_ -= old;
+            if (outgoing_left_ <= 0)
+                outgoing_ = ToneSamples(0, 0, sample_rate_);
+            made = std::max(made, old);
+        }
+        if (made == 0)
+            break;
+        done += made;
+    }
+    return done;
+}
+
 #ifndef Q_OS_WIN
 namespace {
 
-// What the audio output pulls from: the tone's samples made as they are read,
-// then a stretch of silence so that the output's own buffer has played the
-// tone's fade-out before the output reports that it ran dry.
+// What the audio output pulls from: the tones' samples made as they are
+// read, then a stretch of silence so that the output's own buffer has played
+// the last fade-out before the output reports that it ran dry.
 class ToneDevice : public QIODevice {
 public:
-    ToneDevice(const ToneSamples &samples, qint64 tail_frames, QObject *parent)
+    ToneDevice(int sample_rate, qint64 tail_frames, QObject *parent)
         : QIODevice(parent)
-        , samples_(samples)
+        , mix_(sample_rate)
         , tail_frames_(tail_frames)
+        , full_tail_(tail_frames)
     {
     }
 
     bool isSequential() const override { return true; }
-    bool exhausted() const { return samples_.at_end() && tail_frames_ <= 0; }
+    bool exhausted() const { return mix_.at_end() && tail_frames_ <= 0; }
     bool atEnd() const override { return exhausted() && QIODevice::atEnd(); }
 
-    // Raised once the output's buffer size is known.
-    void ensure_tail(qint64 frames) { tail_frames_ = std::max(tail_frames_, frames); }
+    // Takes effect with the next read: the output keeps running.
+    void replace(qint64 frequency_hz, qint64 duration_ms)
+    {
+        mix_.replace(frequency_hz, duration_ms);
+        tail_frames_ = full_tail_;
+    }
 
+    // Raised once the output's buffer size is known.
+    void ensure_tail(qint64 frames)
+    {
+        full_tail_ = std::max(full_tail_, frames);
+        tail_frames_ = std::max(tail_frames_, frames);
+    }
+
+    // The output reads only what the device says it has: the tones and the
+    // tail are made on demand, so count what is left of them.
     qint64 bytesAvailable() const override
     {
-        const qint64 frames = samples_.total_frames() - samples_.position();
+        const qint64 frames = mix_.frames_left();
         const qint64 left = frames > (int64_max - tail_frames_) / bytes_per_frame
                                 ? int64_max
                                 : (frames + tail_frames_) * bytes_per_frame;
@@ -130,7 +210,7 @@ protected:
         qint64 done = 0;
         while (done < max_frames) {
             const qint64 want = std::min<qint64>(max_frames - done, std::size(chunk));
-            qint64 got = samples_.read(chunk, want);
+            qint64 got = mix_.read(chunk, want);
             if (got == 0) {
                 got = std::min(want, tail_frames_);
                 if (got <= 0)
@@ -149,11 +229,16 @@ protected:
 private:
     static constexpr qint64 bytes_per_frame = sizeof(qint16);
 
-    ToneSamples samples_;
+    ToneMix mix_;
     qint64 tail_frames_;
+    qint64 full_tail_;
 };
 
 constexpr int tail_ms = 300;
+// What the output holds ahead of what is heard: a new tone waits this long at
+// most, and the event loop may stall up to about as long before the sound
+// runs dry.
+constexpr int buffer_ms = 40;
 
 // Mono 16-bit at a rate the device takes, 44100 Hz when it can; an invalid
 // format when it takes none of them.
@@ -201,9 +286,18 @@ void ToneGenerator::play(qint64 frequency_hz, qint64 duration_ms)
 {
     // Called from the result handler: nothing may escape from here.
     try {
-        stop();
-        if (duration_ms <= 0)
+        if (duration_ms <= 0) {
+            stop();
             return;
+        }
+#ifndef Q_OS_WIN
+        // The output under way plays the new tone from its next read.
+        if (output_ && source_) {
+            static_cast<ToneDevice *>(source_.data())->replace(frequency_hz, duration_ms);
+            return;
+        }
+#endif
+        stop();
 
 #ifdef Q_OS_WIN
         beeper_->play(ToneSamples::clamp_frequency(frequency_hz, 44100), duration_ms);
@@ -219,14 +313,17 @@ void ToneGenerator::play(qint64 frequency_hz, qint64 duration_ms)
             return;
         }
 
-        const ToneSamples samples(frequency_hz, duration_ms, format.sampleRate());
         const qint64 tail = qint64(format.sampleRate()) * tail_ms / 1000;
         // The output first, so that it is also deleted first as a child.
         auto *output = new QAudioOutput(device, format, this);
-        auto *source = new ToneDevice(samples, tail, this);
+        auto *source = new ToneDevice(format.sampleRate(), tail, this);
         output_ = output;
         source_ = source;
-        source->open(QIODevice::ReadOnly);
+        source->replace(frequency_hz, duration_ms);
+        // Unbuffered: a read-ahead of the device's own would hold back a new
+        // tone by as much as it keeps.
+        source->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+        output->setBufferSize(format.bytesForDuration(qint64(buffer_ms) * 1000));
 
         output->start(source);
         if (output->state() == QAudio::StoppedState || output->error() != QAudio::NoError) {

@@ -21,6 +21,9 @@ namespace {
 constexpr int rate = PulseSink::rate;
 constexpr int amplitude = ToneSamples::amplitude;
 constexpr int window = rate / 100; // 10 ms
+// The recorders' latencies.
+constexpr int prompt_recorder_ms = 10;
+constexpr int lagging_recorder_ms = 2000;
 
 qint64 ms_to_frames(double ms)
 {
@@ -69,12 +72,36 @@ qint64 onset_of(const QVector<qint16> &s, qint64 from, int hz)
 // The largest step between neighbouring samples: a tone cut or switched
 // mid-wave jumps by up to its amplitude, a faded one moves no faster than a
 // sine does.
-int largest_step(const QVector<qint16> &s, qint64 from, qint64 to)
+struct Step {
+    int size = 0;
+    qint64 at = 0;
+};
+
+Step largest_step(const QVector<qint16> &s, qint64 from, qint64 to)
 {
-    int result = 0;
-    for (qint64 i = std::max<qint64>(from, 1); i < std::min<qint64>(to, s.size()); ++i)
-        result = std::max(result, std::abs(int(s[int(i)]) - int(s[int(i - 1)])));
+    Step result;
+    for (qint64 i = std::max<qint64>(from, 1); i < std::min<qint64>(to, s.size()); ++i) {
+        const int size = std::abs(int(s[int(i)]) - int(s[int(i - 1)]));
+        if (size > result.size)
+            result = {size, i};
+    }
     return result;
+}
+
+QString describe(const Step &step, qint64 origin)
+{
+    return QStringLiteral("a click of %1, %2 ms in")
+        .arg(step.size)
+        .arg(frames_to_ms(step.at - origin));
+}
+
+// Where to look for clicks in a tone heard from `onset` on. A fresh stream
+// joins the sink by rewriting what the sink has already handed to a prompt
+// recorder, so the recording loses the stream's first few milliseconds and
+// shows its fade-in cut; a lagging recorder hears all of it.
+qint64 clicks_from(qint64 onset, int latency_ms)
+{
+    return latency_ms == prompt_recorder_ms ? onset + window : onset;
 }
 
 // The steepest a sine of the tone's amplitude at `hz` can move between two
@@ -134,9 +161,6 @@ private:
 
     PulseSink sink_;
 };
-
-constexpr int prompt_recorder_ms = 10;
-constexpr int lagging_recorder_ms = 2000;
 
 void TestTonePulse::recorders()
 {
@@ -212,10 +236,10 @@ void TestTonePulse::replacing_tone_changes_over_at_once_without_a_click()
     const double quiet_ms = longest_quiet_ms(s, first, second + ms_to_frames(100));
     qInfo("longest silence at the change-over: %.0f ms", quiet_ms);
     QVERIFY2(quiet_ms <= 10, qPrintable(QStringLiteral("%1 ms of silence").arg(quiet_ms)));
-    const int step = largest_step(s, first, second + ms_to_frames(100));
-    qInfo("largest step at the change-over: %d (a sine of 1500 Hz: up to %d)", step,
+    const Step step = largest_step(s, clicks_from(first, latency_ms), second + ms_to_frames(100));
+    qInfo("largest step at the change-over: %d (a sine of 1500 Hz: up to %d)", step.size,
           sine_step_limit(1500));
-    QVERIFY2(step <= sine_step_limit(1500), qPrintable(QStringLiteral("a click of %1").arg(step)));
+    QVERIFY2(step.size <= sine_step_limit(1500), qPrintable(describe(step, first)));
 
     // And the new one goes on sounding.
     for (qint64 at = second; at + window <= s.size(); at += window)
@@ -267,14 +291,16 @@ void TestTonePulse::stream_of_tones_keeps_sounding()
                                 .arg(stretch_at(s, at).peak)));
     QVERIFY2(frames_to_ms(at - onset) >= 2000,
              qPrintable(QStringLiteral("heard for only %1 ms").arg(frames_to_ms(at - onset))));
-    const int step = largest_step(s, onset, s.size());
-    QVERIFY2(step <= sine_step_limit(1000), qPrintable(QStringLiteral("a click of %1").arg(step)));
+    const Step step = largest_step(s, clicks_from(onset, latency_ms), s.size());
+    QVERIFY2(step.size <= sine_step_limit(1000), qPrintable(describe(step, onset)));
     tone.stop();
 }
 
 // A tone left alone plays its length, fades out and gives the output back.
 void TestTonePulse::tone_ends_and_releases_the_output()
 {
+    QFETCH(int, latency_ms);
+
     ToneGenerator tone;
     const qint64 onset = play_and_hear(tone, 800, 300);
     QVERIFY2(onset >= 0, "the tone was never heard");
@@ -293,8 +319,8 @@ void TestTonePulse::tone_ends_and_releases_the_output()
     QVERIFY2(std::abs(frames_to_ms(heard) - 300) <= 30,
              qPrintable(QStringLiteral("sounded %1 ms").arg(frames_to_ms(heard))));
     QVERIFY(stretch_at(s, s.size() - window).peak < amplitude / 100);
-    const int step = largest_step(s, onset, s.size());
-    QVERIFY2(step <= sine_step_limit(800), qPrintable(QStringLiteral("a click of %1").arg(step)));
+    const Step step = largest_step(s, clicks_from(onset, latency_ms), s.size());
+    QVERIFY2(step.size <= sine_step_limit(800), qPrintable(describe(step, onset)));
 }
 
 KORVANE_TEST_MAIN(TestTonePulse)
