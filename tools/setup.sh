@@ -12,8 +12,9 @@ packages=(
     # used by the tests and tools: certificates made at test time, a
     # store written by hand, the screenshot under a virtual display
     openssl sqlite3 xvfb xauth python3
-    # the tone recorded from a sound server of the test's own
-    pulseaudio pulseaudio-utils
+    # the tone recorded from a sound server of the test's own; a private
+    # session bus for the desktop notification
+    pulseaudio pulseaudio-utils dbus-daemon
     # packaging checks: validators, .deb tools
     desktop-file-utils appstream dpkg-dev lintian imagemagick
     # formatter and static checks, fuzzing with libFuzzer
