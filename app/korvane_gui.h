@@ -21,8 +21,9 @@ class KorvaneThread;
 class ManualCheckThread;
 
 namespace korvane {
+class DesktopNotifier;
 class ToneGenerator;
-}
+} // namespace korvane
 
 // The one window and its controller. It owns every piece of the program's
 // state, the store connection, the workers and the timers; everything here
@@ -74,6 +75,9 @@ public:
     void toggle_website_enabled(const QString &site, int state);
     void update_status(const QStringList &available, const QStringList &unavailable);
     void play_alert_sound();
+    // The desktop's attention for a result: the window's urgency on
+    // failures, and the desktop notification.
+    void ask_for_attention(const QStringList &unavailable);
     void toggle_alert_flash();
     void toggle_list_flash();
     void toggle_pause();
@@ -145,6 +149,7 @@ public:
 
     // --- ui/: state of the rows and the alerts
     korvane::ToneGenerator *tone = nullptr;
+    korvane::DesktopNotifier *desktop_notifier = nullptr;
     // The row labels in list order, kept so the flasher need not search;
     // guarded, so a row whose label has gone is skipped.
     QVector<QPointer<QLabel>> site_labels;

@@ -94,6 +94,7 @@ void KorvaneGUI::update_status(const QStringList &available, const QStringList &
     }
 
     status_display->setAccessibleDescription(status_display->text());
+    ask_for_attention(unavailable);
     update_website_list();
     countdown_seconds = korvane::text::saturating_multiply(interval_minutes, 60);
 }
