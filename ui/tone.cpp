@@ -7,9 +7,11 @@
 #include <QGuiApplication>
 #include <QIODevice>
 #include <QSysInfo>
+#include <QThread>
 #include <QtWidgets/QApplication>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -269,45 +271,48 @@ QAudioFormat playable_format(const QAudioDeviceInfo &device)
 } // namespace
 #endif
 
-ToneGenerator::ToneGenerator(QObject *parent)
-    : QObject(parent)
-#ifdef Q_OS_WIN
-    , beeper_(std::make_unique<SystemBeep>())
-#endif
-{
-}
-
-ToneGenerator::~ToneGenerator()
-{
-    stop();
-}
-
-void ToneGenerator::play(qint64 frequency_hz, qint64 duration_ms)
-{
-    // Called from the result handler: nothing may escape from here.
-    try {
-        if (duration_ms <= 0) {
-            stop();
-            return;
-        }
 #ifndef Q_OS_WIN
+namespace {
+
+// The audio output and what it plays, on a thread of their own: the output
+// holds only a few tens of milliseconds so that a new tone is heard at once,
+// and the window's thread may be busy far longer than that.
+class TonePlayer : public QObject {
+public:
+    explicit TonePlayer(std::shared_ptr<std::atomic<bool>> playing)
+        : playing_(std::move(playing))
+    {
+    }
+    ~TonePlayer() override { release_output(false); }
+    TonePlayer(const TonePlayer &) = delete;
+    TonePlayer &operator=(const TonePlayer &) = delete;
+
+    void play(qint64 frequency_hz, qint64 duration_ms);
+    void stop() { release_output(false); }
+
+private:
+    void release_output(bool deferred);
+    static void desktop_beep();
+
+    std::shared_ptr<std::atomic<bool>> playing_;
+    QPointer<QAudioOutput> output_;
+    QPointer<ToneDevice> source_;
+};
+
+void TonePlayer::play(qint64 frequency_hz, qint64 duration_ms)
+{
+    // Run from the event loop: nothing may escape from here.
+    try {
         // The output under way plays the new tone from its next read.
         if (output_ && source_) {
-            static_cast<ToneDevice *>(source_.data())->replace(frequency_hz, duration_ms);
+            source_->replace(frequency_hz, duration_ms);
+            playing_->store(true);
             return;
         }
-#endif
-        stop();
+        release_output(false);
 
-#ifdef Q_OS_WIN
-        beeper_->play(ToneSamples::clamp_frequency(frequency_hz, 44100), duration_ms);
-#else
         const QAudioDeviceInfo device = QAudioDeviceInfo::defaultOutputDevice();
-        if (device.isNull()) {
-            desktop_beep();
-            return;
-        }
-        const QAudioFormat format = playable_format(device);
+        const QAudioFormat format = device.isNull() ? QAudioFormat() : playable_format(device);
         if (!format.isValid()) {
             desktop_beep();
             return;
@@ -319,6 +324,7 @@ void ToneGenerator::play(qint64 frequency_hz, qint64 duration_ms)
         auto *source = new ToneDevice(format.sampleRate(), tail, this);
         output_ = output;
         source_ = source;
+        playing_->store(true);
         source->replace(frequency_hz, duration_ms);
         // Unbuffered: a read-ahead of the device's own would hold back a new
         // tone by as much as it keeps.
@@ -335,9 +341,8 @@ void ToneGenerator::play(qint64 frequency_hz, qint64 duration_ms)
         connect(output, &QAudioOutput::stateChanged, this, [this, output](QAudio::State state) {
             if (output != output_)
                 return;
-            const auto *tone = static_cast<ToneDevice *>(source_.data());
             // Idle before the end is only a late read; the output resumes.
-            const bool finished = state == QAudio::IdleState && tone && tone->exhausted();
+            const bool finished = state == QAudio::IdleState && source_ && source_->exhausted();
             const bool failed = state == QAudio::StoppedState && output->error() != QAudio::NoError;
             if (finished || failed)
                 release_output(true);
@@ -350,36 +355,19 @@ void ToneGenerator::play(qint64 frequency_hz, qint64 duration_ms)
         const int buffer_bytes = output->bufferSize();
         if (buffer_bytes > 0)
             source->ensure_tail(buffer_bytes / qint64(sizeof(qint16)));
-#endif
     } catch (...) {
         release_output(true);
         desktop_beep();
     }
 }
 
-void ToneGenerator::stop()
-{
-    release_output(false);
-#ifdef Q_OS_WIN
-    beeper_->stop();
-#endif
-}
-
-bool ToneGenerator::is_playing() const
-{
-#ifdef Q_OS_WIN
-    return beeper_->is_playing();
-#else
-    return !output_.isNull();
-#endif
-}
-
-void ToneGenerator::release_output(bool deferred)
+void TonePlayer::release_output(bool deferred)
 {
     QAudioOutput *output = output_.data();
     QIODevice *source = source_.data();
     output_ = nullptr;
     source_ = nullptr;
+    playing_->store(false);
     if (output) {
         output->disconnect(this);
         output->stop();
@@ -395,6 +383,92 @@ void ToneGenerator::release_output(bool deferred)
         delete output;
         delete source;
     }
+}
+
+void TonePlayer::desktop_beep()
+{
+    // The beep belongs to the window's thread.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            app, [] { ToneGenerator::desktop_beep(); }, Qt::QueuedConnection);
+}
+
+} // namespace
+#endif
+
+ToneGenerator::ToneGenerator(QObject *parent)
+    : QObject(parent)
+#ifdef Q_OS_WIN
+    , beeper_(std::make_unique<SystemBeep>())
+#endif
+{
+}
+
+ToneGenerator::~ToneGenerator()
+{
+#ifdef Q_OS_WIN
+    stop();
+#else
+    // The player goes with its thread, in that thread; stopping its output
+    // takes no longer than closing a stream.
+    if (audio_thread_) {
+        audio_thread_->quit();
+        audio_thread_->wait();
+    }
+#endif
+}
+
+void ToneGenerator::play(qint64 frequency_hz, qint64 duration_ms)
+{
+    // Called from the result handler: nothing may escape from here.
+    try {
+        if (duration_ms <= 0) {
+            stop();
+            return;
+        }
+#ifdef Q_OS_WIN
+        beeper_->stop();
+        beeper_->play(ToneSamples::clamp_frequency(frequency_hz, 44100), duration_ms);
+#else
+        if (!audio_thread_) {
+            audio_thread_ = new QThread(this);
+            auto *player = new TonePlayer(playing_);
+            player->moveToThread(audio_thread_);
+            connect(audio_thread_, &QThread::finished, player, &QObject::deleteLater);
+            player_ = player;
+            audio_thread_->start();
+        }
+        playing_->store(true);
+        auto *player = static_cast<TonePlayer *>(player_.data());
+        QMetaObject::invokeMethod(
+            player,
+            [player, frequency_hz, duration_ms] { player->play(frequency_hz, duration_ms); },
+            Qt::QueuedConnection);
+#endif
+    } catch (...) {
+        desktop_beep();
+    }
+}
+
+void ToneGenerator::stop()
+{
+#ifdef Q_OS_WIN
+    beeper_->stop();
+#else
+    playing_->store(false);
+    if (auto *player = static_cast<TonePlayer *>(player_.data()))
+        QMetaObject::invokeMethod(
+            player, [player] { player->stop(); }, Qt::QueuedConnection);
+#endif
+}
+
+bool ToneGenerator::is_playing() const
+{
+#ifdef Q_OS_WIN
+    return beeper_->is_playing();
+#else
+    return playing_->load();
+#endif
 }
 
 void ToneGenerator::desktop_beep()

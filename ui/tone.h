@@ -3,10 +3,10 @@
 #include <QObject>
 #include <QPointer>
 
+#include <atomic>
 #include <memory>
 
-class QAudioOutput;
-class QIODevice;
+class QThread;
 
 namespace korvane {
 
@@ -90,14 +90,19 @@ public:
     void stop();
     bool is_playing() const;
 
-private:
-    void release_output(bool deferred);
+    // The fallback: the desktop's beep, on the window's thread.
     static void desktop_beep();
 
-    QPointer<QAudioOutput> output_;
-    QPointer<QIODevice> source_;
+private:
 #ifdef Q_OS_WIN
     std::unique_ptr<SystemBeep> beeper_;
+#else
+    // The output lives on a thread of its own, with the player that owns it.
+    QThread *audio_thread_ = nullptr;
+    QPointer<QObject> player_;
+    // Set at once by play and stop, and by the player as the output comes
+    // and goes.
+    std::shared_ptr<std::atomic<bool>> playing_ = std::make_shared<std::atomic<bool>>(false);
 #endif
 };
 

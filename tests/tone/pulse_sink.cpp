@@ -67,7 +67,9 @@ QString PulseSink::start()
                   {QStringLiteral("-n"), QStringLiteral("--daemonize=no"),
                    QStringLiteral("--system=no"), QStringLiteral("--exit-idle-time=-1"),
                    QStringLiteral("--use-pid-file=no"), QStringLiteral("--disable-shm=yes"),
-                   QStringLiteral("--realtime=no"), QStringLiteral("--high-priority=no"),
+                   // A raised priority where it may, as a desktop's server
+                   // has; no real-time scheduling for a test.
+                   QStringLiteral("--realtime=no"), QStringLiteral("--high-priority=yes"),
                    QStringLiteral("--log-target=stderr"), QStringLiteral("-L"),
                    QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=") + socket,
                    QStringLiteral("-L"),

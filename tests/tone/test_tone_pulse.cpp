@@ -5,6 +5,7 @@
 #include <QAudioDeviceInfo>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QThread>
 #include <QTimer>
 #include <QtTest>
 
@@ -249,7 +250,8 @@ void TestTonePulse::replacing_tone_changes_over_at_once_without_a_click()
 }
 
 // A result every 100 ms (interval 0) restarts the tone each time: it must
-// sound all along, as one steady tone.
+// sound all along, as one steady tone, even while the window's thread is
+// held up for longer than the output holds.
 void TestTonePulse::stream_of_tones_keeps_sounding()
 {
     QFETCH(int, latency_ms);
@@ -261,14 +263,17 @@ void TestTonePulse::stream_of_tones_keeps_sounding()
     results.setInterval(100);
     connect(&results, &QTimer::timeout, this, [&] {
         tone.play(1000, 10000);
-        ++calls;
+        // Now and then the window's thread is busy, as with a long list
+        // rebuilt: the tone must not wait for it.
+        if (++calls % 5 == 0)
+            QThread::msleep(150);
     });
     tone.play(1000, 10000);
     results.start();
     QTest::qWait(2000);
     results.stop();
     const qint64 last_call = sink_.frames();
-    QVERIFY(calls >= 10);
+    QVERIFY(calls >= 8);
     // The last tone still sounds: what comes in after the stream is part of
     // the same steady tone.
     record_for(sink_, latency_ms + 300);
