@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/tone/child_process.h"
+
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusMessage>
@@ -26,7 +28,7 @@ public:
     QString address() const { return address_; }
 
 private:
-    QProcess daemon_;
+    ChildProcess daemon_;
     QString address_;
 };
 

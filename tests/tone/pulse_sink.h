@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/tone/child_process.h"
+
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
@@ -44,8 +46,8 @@ private:
     void take_in();
 
     std::unique_ptr<QTemporaryDir> dir_;
-    QProcess daemon_;
-    QProcess recorder_;
+    ChildProcess daemon_;
+    ChildProcess recorder_;
     QString server_;
     QByteArray pending_;
     QVector<qint16> samples_;

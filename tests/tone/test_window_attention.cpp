@@ -3,6 +3,7 @@
 // run of failures, on a private session bus with a stand-in notification
 // service.
 #include "tests/support/test_main.h"
+#include "tests/tone/child_process.h"
 #include "tests/tone/notification_service.h"
 #include "tests/ui/ui_fixture.h"
 
@@ -32,7 +33,6 @@ public:
         int fds[2];
         if (pipe(fds) != 0)
             return;
-        server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         server_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"),
                                                QString::number(fds[1]), QStringLiteral("-screen"),
                                                QStringLiteral("0"), QStringLiteral("1280x1024x24"),
@@ -47,6 +47,9 @@ public:
             return;
         qputenv("DISPLAY", ":" + number);
         qputenv("QT_QPA_PLATFORM", "xcb");
+        // No GL: the window needs none, and a GL driver loaded and let go
+        // leaves allocations a leak checker cannot place.
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
     }
 
     ~VirtualDisplay()
@@ -58,7 +61,7 @@ public:
     }
 
 private:
-    QProcess server_;
+    korvane::testing::ChildProcess server_;
 };
 
 // Hears what clients ask of a window manager: the toolkit asks for a
@@ -188,7 +191,7 @@ void TestWindowAttention::notification_follows_the_failures()
 void TestWindowAttention::failing_result_asks_for_the_window()
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        QSKIP("no X display: Xvfb is not installed");
+        QSKIP("no X display: Xvfb is not installed or did not start");
     seed_store({{a, false}});
     const auto gui = open_quiet_window();
     QVERIFY(gui);
