@@ -1,5 +1,6 @@
 #include "ui/desktop_attention.h"
 
+#include <QFileInfo>
 #include <QSet>
 
 namespace korvane::attention {
@@ -37,6 +38,15 @@ QString notice_body(const QStringList &failing, bool markup)
     if (failing.size() > listed_sites)
         lines.append(QStringLiteral("and %1 more").arg(failing.size() - listed_sites));
     return lines.join(QLatin1Char('\n'));
+}
+
+bool bus_address_may_work(const QString &address)
+{
+    const QString prefix = QStringLiteral("unix:path=");
+    if (!address.startsWith(prefix) || address.contains(QLatin1Char(';')) ||
+        address.contains(QLatin1Char(',')))
+        return true;
+    return QFileInfo::exists(address.mid(prefix.size()));
 }
 
 } // namespace korvane::attention

@@ -34,4 +34,10 @@ QString notice_summary(int failing);
 // an address is never drawn as markup.
 QString notice_body(const QStringList &failing, bool markup);
 
+// Whether a session bus address may lead to a bus: false only for an address
+// that is a single unix socket path not there (a session long gone, or none
+// at all), so that nothing of D-Bus is started for it. An empty address
+// leaves the finding to D-Bus's own defaults.
+bool bus_address_may_work(const QString &address);
+
 } // namespace korvane::attention

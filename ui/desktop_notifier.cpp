@@ -28,8 +28,11 @@ QDBusMessage call(const QString &method)
 } // namespace
 
 DesktopNotifier::DesktopNotifier(QObject *parent)
-    : DesktopNotifier(QDBusConnection::sessionBus(), parent)
+    : QObject(parent)
 {
+    // A session that names a bus which is not there gets no D-Bus thread.
+    if (attention::bus_address_may_work(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS")))
+        bus_name_ = QDBusConnection::sessionBus().name();
 }
 
 DesktopNotifier::DesktopNotifier(const QDBusConnection &bus, QObject *parent)
@@ -50,7 +53,7 @@ void DesktopNotifier::update(const QStringList &failing)
 
 void DesktopNotifier::request(Step step)
 {
-    if (!QDBusConnection(bus_name_).isConnected())
+    if (bus_name_.isEmpty() || !QDBusConnection(bus_name_).isConnected())
         return;
     if (waiting_)
         next_ = step;

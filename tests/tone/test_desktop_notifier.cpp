@@ -4,6 +4,7 @@
 #include "ui/desktop_notifier.h"
 
 #include <QDBusConnection>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QtTest>
 
@@ -36,6 +37,8 @@ private slots:
     void next_notice_data();
     void next_notice();
     void notice_texts();
+    void bus_address_data();
+    void bus_address();
 
     void initTestCase();
     void cleanup();
@@ -109,6 +112,28 @@ void TestDesktopNotifier::notice_texts()
     QCOMPARE(notice_body({marked}, false), marked);
     QCOMPARE(notice_body({marked}, true),
              QStringLiteral("http://x/?a=1&amp;b=&lt;b&gt;2&lt;/b&gt;"));
+}
+
+void TestDesktopNotifier::bus_address_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("may_work");
+
+    const QString there = QDir::homePath(); // any path that exists
+    QTest::newRow("none named") << QString() << true;
+    QTest::newRow("path not there") << QStringLiteral("unix:path=/nonexistent/bus") << false;
+    QTest::newRow("path there") << QStringLiteral("unix:path=") + there << true;
+    QTest::newRow("abstract socket") << QStringLiteral("unix:abstract=/tmp/dbus-x") << true;
+    QTest::newRow("with a guid") << QStringLiteral("unix:path=/nonexistent/bus,guid=1") << true;
+    QTest::newRow("two addresses")
+        << QStringLiteral("unix:path=/nonexistent;tcp:host=127.0.0.1") << true;
+}
+
+void TestDesktopNotifier::bus_address()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, may_work);
+    QCOMPARE(korvane::attention::bus_address_may_work(address), may_work);
 }
 
 void TestDesktopNotifier::initTestCase()
