@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QIODevice>
+#include <QPointer>
 #include <QSysInfo>
 #include <QThread>
 #include <QtWidgets/QApplication>
@@ -279,8 +280,9 @@ namespace {
 // and the window's thread may be busy far longer than that.
 class TonePlayer : public QObject {
 public:
-    explicit TonePlayer(std::shared_ptr<std::atomic<bool>> playing)
-        : playing_(std::move(playing))
+    TonePlayer(ToneGenerator *owner, std::shared_ptr<std::atomic<bool>> playing)
+        : owner_(owner)
+        , playing_(std::move(playing))
     {
     }
     ~TonePlayer() override { release_output(false); }
@@ -292,8 +294,10 @@ public:
 
 private:
     void release_output(bool deferred);
-    static void desktop_beep();
+    void desktop_beep();
 
+    // Outlives the player: its destructor waits for this thread to end.
+    ToneGenerator *owner_;
     std::shared_ptr<std::atomic<bool>> playing_;
     QPointer<QAudioOutput> output_;
     QPointer<ToneDevice> source_;
@@ -387,10 +391,8 @@ void TonePlayer::release_output(bool deferred)
 
 void TonePlayer::desktop_beep()
 {
-    // The beep belongs to the window's thread.
-    if (QCoreApplication *app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(
-            app, [] { ToneGenerator::desktop_beep(); }, Qt::QueuedConnection);
+    // The beep belongs to the window's thread: queued there.
+    emit owner_->beep_needed();
 }
 
 } // namespace
@@ -432,18 +434,16 @@ void ToneGenerator::play(qint64 frequency_hz, qint64 duration_ms)
 #else
         if (!audio_thread_) {
             audio_thread_ = new QThread(this);
-            auto *player = new TonePlayer(playing_);
+            auto *player = new TonePlayer(this, playing_);
             player->moveToThread(audio_thread_);
             connect(audio_thread_, &QThread::finished, player, &QObject::deleteLater);
-            player_ = player;
+            connect(this, &ToneGenerator::play_requested, player, &TonePlayer::play);
+            connect(this, &ToneGenerator::stop_requested, player, &TonePlayer::stop);
+            connect(this, &ToneGenerator::beep_needed, this, &ToneGenerator::desktop_beep);
             audio_thread_->start();
         }
         playing_->store(true);
-        auto *player = static_cast<TonePlayer *>(player_.data());
-        QMetaObject::invokeMethod(
-            player,
-            [player, frequency_hz, duration_ms] { player->play(frequency_hz, duration_ms); },
-            Qt::QueuedConnection);
+        emit play_requested(frequency_hz, duration_ms, QPrivateSignal());
 #endif
     } catch (...) {
         desktop_beep();
@@ -456,9 +456,7 @@ void ToneGenerator::stop()
     beeper_->stop();
 #else
     playing_->store(false);
-    if (auto *player = static_cast<TonePlayer *>(player_.data()))
-        QMetaObject::invokeMethod(
-            player, [player] { player->stop(); }, Qt::QueuedConnection);
+    emit stop_requested(QPrivateSignal());
 #endif
 }
 

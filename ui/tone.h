@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 
 #include <atomic>
 #include <memory>
@@ -93,13 +92,19 @@ public:
     // The fallback: the desktop's beep, on the window's thread.
     static void desktop_beep();
 
+signals:
+    // To the player on the audio thread, and back from it.
+    void play_requested(qint64 frequency_hz, qint64 duration_ms, QPrivateSignal);
+    void stop_requested(QPrivateSignal);
+    void beep_needed();
+
 private:
 #ifdef Q_OS_WIN
     std::unique_ptr<SystemBeep> beeper_;
 #else
-    // The output lives on a thread of its own, with the player that owns it.
+    // The output lives on a thread of its own, with the player that owns it
+    // (deleted there as the thread ends).
     QThread *audio_thread_ = nullptr;
-    QPointer<QObject> player_;
     // Set at once by play and stop, and by the player as the output comes
     // and goes.
     std::shared_ptr<std::atomic<bool>> playing_ = std::make_shared<std::atomic<bool>>(false);
