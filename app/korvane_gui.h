@@ -22,6 +22,7 @@ class KorvaneThread;
 class ManualCheckThread;
 
 namespace korvane {
+class DesktopNotifier;
 class SiteRows;
 class ToneGenerator;
 } // namespace korvane
@@ -93,6 +94,9 @@ public:
     void play_alert_sound();
     // The window's tone, made on first use, the one place it is made.
     korvane::ToneGenerator &alert_tone();
+    // The desktop's attention for a result: the window's urgency on
+    // failures, and the desktop notification.
+    void ask_for_attention(const QStringList &unavailable);
     void toggle_alert_flash();
     void toggle_list_flash();
     void toggle_pause();
@@ -170,6 +174,7 @@ public:
     // The site list's rows: one record each, with the widgets of the rows
     // in and near the view (built by init_ui, owned by the list).
     korvane::SiteRows *site_rows = nullptr;
+    korvane::DesktopNotifier *desktop_notifier = nullptr;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -20,6 +20,10 @@ test_packages=(
     # used by the tests and tools: certificates made at test time, a
     # store written by hand, the window under a virtual display
     openssl sqlite3 xvfb xauth x11-utils python3
+    # the tone recorded from a sound server of the test's own; a private
+    # session bus for the desktop notification; the window's urgency read
+    # from the X server
+    pulseaudio pulseaudio-utils dbus-daemon libxcb1-dev
     # packaging checks: validators, .deb tools
     desktop-file-utils appstream dpkg-dev lintian imagemagick
     # formatter and static checks, fuzzing with libFuzzer

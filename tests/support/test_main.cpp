@@ -28,6 +28,9 @@ TestEnvironment::TestEnvironment()
     use_home(home_->path());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // No test posts to the desktop's own notification service: a session
+    // bus is one a test starts itself.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/korvane-test-bus");
     curl_global_init(CURL_GLOBAL_DEFAULT);
 }
 

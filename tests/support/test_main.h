@@ -19,7 +19,8 @@ void use_home(QProcessEnvironment &environment, const QString &home);
 
 // Set up before the application object: a fresh home of the test's own, so
 // no test ever touches a real store; the offscreen platform unless a display
-// was asked for; libcurl's global set-up before any thread exists.
+// was asked for; no session bus but one the test starts; libcurl's global
+// set-up before any thread exists.
 class TestEnvironment {
 public:
     TestEnvironment();

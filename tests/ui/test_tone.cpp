@@ -14,6 +14,7 @@
 #include <memory>
 
 using korvane::ToneGenerator;
+using korvane::ToneMix;
 using korvane::ToneSamples;
 
 namespace {
@@ -92,6 +93,9 @@ private slots:
     void huge_durations();
     void fades_data();
     void fades();
+
+    void mix_changes_over_smoothly_data();
+    void mix_changes_over_smoothly();
 
     void generator_never_blocks();
     void generator_zero_duration_stops_and_plays_nothing_data();
@@ -325,6 +329,56 @@ void TestTone::fades()
             peak(s, from, from + 45) >= amplitude * 99 / 100,
             qPrintable(
                 QStringLiteral("cycle at %1 peaks at %2").arg(from).arg(peak(s, from, from + 45))));
+}
+
+void TestTone::mix_changes_over_smoothly_data()
+{
+    QTest::addColumn<int>("first_hz");
+    QTest::addColumn<int>("second_hz");
+    QTest::addColumn<int>("change_at"); // frames into the first tone
+    QTest::addColumn<bool>("steady");   // one unbroken tone throughout
+
+    QTest::newRow("same pitch, mid-wave") << 1000 << 1000 << 10007 << true;
+    QTest::newRow("same pitch, during the fade-in") << 1000 << 1000 << 200 << false;
+    QTest::newRow("another pitch") << 600 << 1500 << 10007 << false;
+    QTest::newRow("during the fade-out") << 1000 << 1000 << 21900 << false;
+    QTest::newRow("after the end") << 1000 << 2000 << 30000 << false;
+}
+
+// A tone replacing another: no jump beyond what the higher sine makes, never
+// louder than one tone, the new pitch after the fade; the same pitch as one
+// steady tone.
+void TestTone::mix_changes_over_smoothly()
+{
+    QFETCH(int, first_hz);
+    QFETCH(int, second_hz);
+    QFETCH(int, change_at);
+    QFETCH(bool, steady);
+
+    constexpr int rate = 44100;
+    ToneMix mix(rate);
+    mix.replace(first_hz, 500); // 22050 frames
+    QVector<qint16> s(change_at + rate);
+    const int before = int(mix.read(s.data(), change_at));
+    std::fill(s.begin() + before, s.begin() + change_at, qint16(0));
+    mix.replace(second_hz, 1000);
+    QCOMPARE(mix.read(s.data() + change_at, rate), qint64(rate));
+    QVERIFY(mix.at_end());
+
+    const int limit = int(amplitude * 6.2832 * std::max(first_hz, second_hz) / rate) + 2;
+    for (int i = 1; i < s.size(); ++i)
+        QVERIFY2(std::abs(int(s[i]) - int(s[i - 1])) <= limit,
+                 qPrintable(QStringLiteral("a jump of %1 at %2").arg(s[i] - s[i - 1]).arg(i)));
+    QVERIFY(peak(s, 0, s.size()) <= amplitude + 1);
+
+    const int fade = rate * ToneSamples::fade_ms / 1000;
+    const int after = change_at + fade;
+    QVERIFY(std::abs(rising_crossings(s, after, after + rate / 10) - second_hz / 10) <= 1);
+    QVERIFY(peak(s, after, after + rate / 10) > amplitude * 99 / 100);
+    if (steady)
+        for (int from = fade; from + 45 <= s.size() - fade; from += 45)
+            QVERIFY2(peak(s, from, from + 45) >= amplitude * 99 / 100,
+                     qPrintable(QStringLiteral("a dip at %1").arg(from)));
 }
 
 // On this machine there is normally no audio device: the tone falls back to

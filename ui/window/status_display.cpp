@@ -40,6 +40,7 @@ void KorvaneGUI::update_status(const QStringList &available, const QStringList &
     keep_save_warning();
 
     status_display->setAccessibleDescription(status_display->text());
+    ask_for_attention(unavailable);
     update_website_list();
     countdown_seconds = korvane::store::interval_seconds(interval_minutes);
 }

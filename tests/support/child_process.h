@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QProcess>
+
+#ifdef Q_OS_LINUX
+#include <csignal>
+
+#include <sys/prctl.h>
+#endif
+
+namespace korvane::testing {
+
+// A server the test starts that ends with the test: one that crashes leaves
+// no daemon behind, and none that holds ctest's output pipe open.
+class ChildProcess : public QProcess {
+protected:
+    void setupChildProcess() override
+    {
+#ifdef Q_OS_LINUX
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+#endif
+    }
+};
+
+} // namespace korvane::testing

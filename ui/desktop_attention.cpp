@@ -1,0 +1,52 @@
+#include "ui/desktop_attention.h"
+
+#include <QFileInfo>
+#include <QSet>
+
+namespace korvane::attention {
+
+QStringList failing_sites(const QStringList &unavailable, const QHash<QString, bool> &enabled)
+{
+    QStringList result;
+    for (const QString &url : unavailable)
+        if (enabled.value(url, true))
+            result.append(url);
+    return result;
+}
+
+Notice next_notice(const QStringList &before, const QStringList &now)
+{
+    if (now.isEmpty())
+        return Notice::close;
+    const QSet<QString> known(before.cbegin(), before.cend());
+    for (const QString &url : now)
+        if (!known.contains(url))
+            return Notice::post;
+    return Notice::keep;
+}
+
+QString notice_summary(int failing)
+{
+    return QString::number(failing) + QStringLiteral(" site(s) unavailable");
+}
+
+QString notice_body(const QStringList &failing, bool markup)
+{
+    QStringList lines;
+    for (const QString &url : failing.mid(0, listed_sites))
+        lines.append(markup ? url.toHtmlEscaped() : url);
+    if (failing.size() > listed_sites)
+        lines.append(QStringLiteral("and %1 more").arg(failing.size() - listed_sites));
+    return lines.join(QLatin1Char('\n'));
+}
+
+bool bus_address_may_work(const QString &address)
+{
+    const QString prefix = QStringLiteral("unix:path=");
+    if (!address.startsWith(prefix) || address.contains(QLatin1Char(';')) ||
+        address.contains(QLatin1Char(',')))
+        return true;
+    return QFileInfo::exists(address.mid(prefix.size()));
+}
+
+} // namespace korvane::attention
