@@ -1,5 +1,5 @@
-#include "tests/support/test_main.h"
 #include "tests/support/notification_service.h"
+#include "tests/support/test_main.h"
 #include "ui/desktop_attention.h"
 #include "ui/desktop_notifier.h"
 

@@ -1,5 +1,5 @@
-#include "tests/support/test_main.h"
 #include "tests/support/pulse_sink.h"
+#include "tests/support/test_main.h"
 #include "ui/tone/tone.h"
 
 #include <QAudioDeviceInfo>
