@@ -1,4 +1,5 @@
 #include "app/korvane_gui.h"
+#include "compat/high_dpi.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -22,9 +23,8 @@ bool has_display()
 int run(int argc, char *argv[])
 {
     // Scale with the screen's density instead of drawing a tiny window on a
-    // high-DPI display; both must be set before the application object.
-    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
-    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+    // high-DPI display; set before the application object.
+    korvane::compat::enable_high_dpi_scaling();
     QApplication app(argc, argv);
     QIcon icon;
     for (int size : {16, 32, 48, 64, 128, 256})
