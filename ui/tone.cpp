@@ -227,16 +227,18 @@ void ToneGenerator::play(qint64 frequency_hz, qint64 duration_ms)
             return;
         }
 
-        connect(output, &compat::AudioSink::stateChanged, this, [this, output](QAudio::State state) {
-            if (output != output_)
-                return;
-            const auto *tone = static_cast<ToneDevice *>(source_.data());
-            // Idle before the end is only a late read; the output resumes.
-            const bool finished = state == QAudio::IdleState && tone && tone->exhausted();
-            const bool failed = state == QAudio::StoppedState && output->error() != QAudio::NoError;
-            if (finished || failed)
-                release_output(true);
-        });
+        connect(output, &compat::AudioSink::stateChanged, this,
+                [this, output](QAudio::State state) {
+                    if (output != output_)
+                        return;
+                    const auto *tone = static_cast<ToneDevice *>(source_.data());
+                    // Idle before the end is only a late read; the output resumes.
+                    const bool finished = state == QAudio::IdleState && tone && tone->exhausted();
+                    const bool failed =
+                        state == QAudio::StoppedState && output->error() != QAudio::NoError;
+                    if (finished || failed)
+                        release_output(true);
+                });
         if (output->state() == QAudio::IdleState && source->exhausted()) {
             release_output(false);
             return;
