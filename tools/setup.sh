@@ -2,7 +2,18 @@
 # Installs whatever Debian packages the build, the tests and the program need
 # and are not there yet: with apt-get when run as root, through sudo otherwise,
 # or, when neither can be used, prints the exact command to run.
+#
+#   tools/setup.sh          what the Qt 5 build needs
+#   tools/setup.sh --qt6    the same, and Qt 6 beside it (-DKORVANE_QT_VERSION=6)
 set -euo pipefail
+
+qt6=0
+for arg in "$@"; do
+    case "$arg" in
+        --qt6) qt6=1 ;;
+        *) echo "usage: $0 [--qt6]" >&2; exit 2 ;;
+    esac
+done
 
 packages=(
     cmake g++ make pkg-config
@@ -17,6 +28,12 @@ packages=(
     # formatter and static checks, fuzzing with libFuzzer
     clang clang-format clang-tidy libclang-rt-14-dev
 )
+if [ "$qt6" -eq 1 ]; then
+    # Qt 6 plays sound through PulseAudio built into libqt6multimedia6 (its
+    # client library libpulse0); the look test draws with DejaVu Sans.
+    packages+=(qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libqt6multimedia6 libpulse0
+        fonts-dejavu-core)
+fi
 
 missing=()
 for package in "${packages[@]}"; do

@@ -244,7 +244,7 @@ void ToneGenerator::play(qint64 frequency_hz, qint64 duration_ms)
             return;
         }
         // Enough silence after the tone to push it all through the buffer.
-        const int buffer_bytes = output->bufferSize();
+        const qint64 buffer_bytes = output->bufferSize();
         if (buffer_bytes > 0)
             source->ensure_tail(buffer_bytes / qint64(sizeof(qint16)));
 #endif
