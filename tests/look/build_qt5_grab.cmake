@@ -17,5 +17,10 @@ execute_process(COMMAND "${CMAKE_COMMAND}" --build "${BUILD_DIR}" --target korva
         --parallel ${cores}
     RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
-    message(FATAL_ERROR "building the Qt 5 look_grab in ${BUILD_DIR} failed")
+    message(FATAL_ERROR "building the Qt 5 look_grab in ${BUILD_DIR} failed (a build with the tests?)")
+endif()
+# A build of the other Qt would compare Qt 6 with itself.
+load_cache("${BUILD_DIR}" READ_WITH_PREFIX other_ KORVANE_QT_VERSION)
+if(NOT other_KORVANE_QT_VERSION STREQUAL "5")
+    message(FATAL_ERROR "${BUILD_DIR} is a Qt ${other_KORVANE_QT_VERSION} build, not a Qt 5 one")
 endif()
