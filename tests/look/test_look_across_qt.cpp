@@ -116,7 +116,8 @@ private slots:
     }
 
     // The comparison still sees a real change: one more failing site changes
-    // the banner's count (a text) and one row's dot (a colour).
+    // the banner's count (a text), and one row's dot and the colour of its
+    // flashing address (two pictures).
     void changed_look_is_caught()
     {
         const Look changed = korvane::look::grab_window(korvane::look::Failing::two);
@@ -124,7 +125,7 @@ private slots:
         QVERIFY(changed.widgets != qt5_.widgets);
         const QStringList differing = differing_parts(qt5_, changed);
         qInfo("a changed look: %s", qPrintable(differing.join(QLatin1String("; "))));
-        QCOMPARE(differing.size(), 1);
+        QCOMPARE(differing.size(), 2);
         QVERIFY(differing.first().contains(QLatin1String("(20x20 against 20x20): 400 pixels")));
     }
 };

@@ -157,11 +157,20 @@ Look grab_window(Failing failing)
         available.removeAll(site("shop"));
         unavailable.append(site("shop"));
     }
+    const auto hold_timers = [&] {
+        for (QTimer *timer :
+             {gui->list_flash_timer, gui->alert_flash_timer, gui->countdown_timer}) {
+            if (timer)
+                timer->stop();
+        }
+    };
+    hold_timers();
     gui->update_status(available, unavailable);
-    for (QTimer *timer : {gui->list_flash_timer, gui->alert_flash_timer, gui->countdown_timer}) {
-        if (timer)
-            timer->stop();
-    }
+    hold_timers(); // the result starts the banner's flashing again
+    // A list flasher tick may have come between the first result and this
+    // one: one tick from a known phase gives every failing row the red look.
+    gui->flash_state = false;
+    gui->toggle_list_flash();
     gui->update_countdown_display();
     gui->show();
     if (!QTest::qWaitForWindowExposed(gui.get()))

@@ -12,8 +12,8 @@
 namespace korvane::look {
 
 // Which of the sites the fixed result reports as failing: one, or two (a
-// changed banner count and one more red dot, to prove the comparison sees
-// such a change).
+// changed banner count, one more red dot and one more flashing address, to
+// prove the comparison sees such a change).
 enum class Failing { one, two };
 
 struct Look {
