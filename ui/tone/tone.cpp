@@ -1,12 +1,9 @@
 #include "ui/tone/tone.h"
 
-#include <QAudioDeviceInfo>
 #include <QAudioFormat>
-#include <QAudioOutput>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QIODevice>
-#include <QSysInfo>
 #include <QtWidgets/QApplication>
 
 #include <algorithm>
@@ -157,17 +154,12 @@ constexpr int tail_ms = 300;
 
 // Mono 16-bit at a rate the device takes, 44100 Hz when it can; an invalid
 // format when it takes none of them.
-QAudioFormat playable_format(const QAudioDeviceInfo &device)
+QAudioFormat playable_format(const compat::AudioDevice &device)
 {
-    QAudioFormat format;
-    format.setCodec(QStringLiteral("audio/pcm"));
-    format.setChannelCount(1);
-    format.setSampleSize(16);
-    format.setSampleType(QAudioFormat::SignedInt);
-    format.setByteOrder(QAudioFormat::Endian(QSysInfo::ByteOrder));
+    QAudioFormat format = compat::mono_int16_format();
 
     QList<int> rates{44100, device.preferredFormat().sampleRate()};
-    QList<int> others = device.supportedSampleRates();
+    QList<int> others = compat::sample_rates(device);
     std::sort(others.begin(), others.end(),
               [](int a, int b) { return std::abs(a - 44100) < std::abs(b - 44100); });
     rates += others;
@@ -208,7 +200,7 @@ void ToneGenerator::play(qint64 frequency_hz, qint64 duration_ms)
 #ifdef Q_OS_WIN
         beeper_->play(ToneSamples::clamp_frequency(frequency_hz, 44100), duration_ms);
 #else
-        const QAudioDeviceInfo device = QAudioDeviceInfo::defaultOutputDevice();
+        const compat::AudioDevice device = compat::default_audio_output();
         if (device.isNull()) {
             desktop_beep();
             return;
@@ -222,7 +214,7 @@ void ToneGenerator::play(qint64 frequency_hz, qint64 duration_ms)
         const ToneSamples samples(frequency_hz, duration_ms, format.sampleRate());
         const qint64 tail = qint64(format.sampleRate()) * tail_ms / 1000;
         // The output first, so that it is also deleted first as a child.
-        auto *output = new QAudioOutput(device, format, this);
+        auto *output = new compat::AudioSink(device, format, this);
         auto *source = new ToneDevice(samples, tail, this);
         output_ = output;
         source_ = source;
@@ -235,22 +227,24 @@ void ToneGenerator::play(qint64 frequency_hz, qint64 duration_ms)
             return;
         }
 
-        connect(output, &QAudioOutput::stateChanged, this, [this, output](QAudio::State state) {
-            if (output != output_)
-                return;
-            const auto *tone = static_cast<ToneDevice *>(source_.data());
-            // Idle before the end is only a late read; the output resumes.
-            const bool finished = state == QAudio::IdleState && tone && tone->exhausted();
-            const bool failed = state == QAudio::StoppedState && output->error() != QAudio::NoError;
-            if (finished || failed)
-                release_output(true);
-        });
+        connect(output, &compat::AudioSink::stateChanged, this,
+                [this, output](QAudio::State state) {
+                    if (output != output_)
+                        return;
+                    const auto *tone = static_cast<ToneDevice *>(source_.data());
+                    // Idle before the end is only a late read; the output resumes.
+                    const bool finished = state == QAudio::IdleState && tone && tone->exhausted();
+                    const bool failed =
+                        state == QAudio::StoppedState && output->error() != QAudio::NoError;
+                    if (finished || failed)
+                        release_output(true);
+                });
         if (output->state() == QAudio::IdleState && source->exhausted()) {
             release_output(false);
             return;
         }
         // Enough silence after the tone to push it all through the buffer.
-        const int buffer_bytes = output->bufferSize();
+        const qint64 buffer_bytes = output->bufferSize();
         if (buffer_bytes > 0)
             source->ensure_tail(buffer_bytes / qint64(sizeof(qint16)));
 #endif
@@ -279,7 +273,7 @@ bool ToneGenerator::is_playing() const
 
 void ToneGenerator::release_output(bool deferred)
 {
-    QAudioOutput *output = output_.data();
+    compat::AudioSink *output = output_.data();
     QIODevice *source = source_.data();
     output_ = nullptr;
     source_ = nullptr;

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "compat/audio_output.h"
+
 #include <QObject>
 #include <QPointer>
 
 #include <memory>
 
-class QAudioOutput;
 class QIODevice;
 
 namespace korvane {
@@ -66,7 +67,7 @@ private:
     void release_output(bool deferred);
     static void desktop_beep();
 
-    QPointer<QAudioOutput> output_;
+    QPointer<compat::AudioSink> output_;
     QPointer<QIODevice> source_;
 #ifdef Q_OS_WIN
     std::unique_ptr<SystemBeep> beeper_;
