@@ -2,8 +2,8 @@
 # The layering rule: widget-free code sits at the top of monitor/, storage/
 # and ui/; only app/ and the window/ folders may include the window class
 # (app/korvane_gui.h) or a Qt Widgets header. The tone (ui/tone/) may use Qt
-# Widgets for the desktop's beep, but not the window class. compat/, where Qt 5
-# and Qt 6 differ, feeds the widget-free libraries and keeps the same rule.
+# Widgets for the desktop's beep, but not the window class; so may compat/,
+# where Qt 5 and Qt 6 differ, whose files go into the library that uses them.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -46,7 +46,7 @@ for file in "${lower[@]}"; do
     if grep -n -E "$window_pattern" "$file" | sed "s|^|$file:|" | grep .; then
         failed=1
     fi
-    [[ "$file" == ui/tone/* ]] && continue
+    [[ "$file" == ui/tone/* || "$file" == compat/* ]] && continue
     if grep -n -E "$widget_pattern" "$file" | sed "s|^|$file:|" | grep .; then
         failed=1
     fi
