@@ -4,6 +4,7 @@
 #include "storage/store.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
 #include <QFont>
@@ -92,17 +93,18 @@ QString describe_widget(const QWidget &widget)
 {
     QStringList parts{QString::fromLatin1(widget.metaObject()->className()), widget.objectName()};
     bool draws_text = true;
-    if (const auto *label = qobject_cast<const QLabel *>(&widget))
+    if (const auto *label = qobject_cast<const QLabel *>(&widget)) {
         parts << label->text();
-    else if (const auto *button = qobject_cast<const QAbstractButton *>(&widget))
+    } else if (const auto *button = qobject_cast<const QAbstractButton *>(&widget)) {
         parts << button->text() << QString::number(int(button->isChecked()));
-    else if (const auto *input = qobject_cast<const QLineEdit *>(&widget))
+        draws_text = !button->text().isEmpty(); // the rows' bare checkboxes
+    } else if (const auto *input = qobject_cast<const QLineEdit *>(&widget))
         parts << input->text() << input->placeholderText();
     else
         draws_text = false;
     parts << widget.styleSheet() << QString::number(int(widget.isEnabled()));
-    // Containers draw no text; Qt 6 hands them a style sheet's font, Qt 5
-    // only the widgets that draw it.
+    // Containers (and buttons without a text) draw no text; Qt 6 hands them
+    // a style sheet's font, Qt 5 only the widgets that draw it.
     if (draws_text) {
         const QFont font = widget.font();
         parts << font.family() << QString::number(font.pointSizeF())
@@ -119,16 +121,30 @@ bool has_visible_children(const QWidget &widget)
                        [](const QWidget *child) { return child->isVisible(); });
 }
 
+// The widgets below `parent`, depth first, in the order they were made; a
+// list's rows top to bottom, as the list makes them in an order of its own
+// (those near the view first, a few at a time).
+void describe_children(const QWidget &parent, Look &look)
+{
+    QList<QWidget *> children =
+        parent.findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    if (qobject_cast<const QAbstractItemView *>(parent.parentWidget()))
+        std::stable_sort(children.begin(), children.end(),
+                         [](const QWidget *a, const QWidget *b) { return a->y() < b->y(); });
+    for (QWidget *widget : children) {
+        if (widget->isVisible()) {
+            look.widgets << describe_widget(*widget);
+            if (!has_visible_children(*widget))
+                look.parts << widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        }
+        describe_children(*widget, look);
+    }
+}
+
 Look describe(QMainWindow &window)
 {
     Look look;
-    for (QWidget *widget : window.findChildren<QWidget *>()) {
-        if (!widget->isVisible())
-            continue;
-        look.widgets << describe_widget(*widget);
-        if (!has_visible_children(*widget))
-            look.parts << widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    }
+    describe_children(window, look);
     return look;
 }
 
