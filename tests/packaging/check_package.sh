@@ -91,7 +91,8 @@ elif command -v readelf >/dev/null 2>&1; then
     grep -Eq '\(BIND_NOW\)|\(FLAGS_1\).*\bNOW\b' <<<"$dynamic" ||
         { echo "korvane is not linked with BIND_NOW (full RELRO)"; exit 1; }
     grep -q '__stack_chk_fail' <<<"$symbols" || { echo "korvane has no stack protector"; exit 1; }
-    grep -v '__stack_chk_fail' <<<"$symbols" | grep -Eq ' __[a-z0-9_]+_chk(@|$)' ||
+    # No pipe into grep -q: under pipefail, its early exit can fail the writer.
+    grep -Eq ' __[a-z0-9_]+_chk(@|$)' <<<"$(grep -v '__stack_chk_fail' <<<"$symbols")" ||
         { echo "korvane calls no fortified libc functions (_FORTIFY_SOURCE)"; exit 1; }
     echo "hardening: PIE, full RELRO, stack protector, fortified calls"
 fi
