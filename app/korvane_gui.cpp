@@ -4,6 +4,7 @@
 #include "monitor/korvane_thread.h"
 #include "monitor/manual_check_thread.h"
 #include "ui/text_format.h"
+#include "ui/window/site_rows.h"
 
 #include <QCloseEvent>
 #include <QTimer>
@@ -52,6 +53,10 @@ KorvaneGUI::~KorvaneGUI()
         monitor_thread->abandon();
         monitor_thread->wait();
     }
+    // The rows watch the list's viewport and the focus; they go before the
+    // widgets they watch are torn down.
+    delete site_rows;
+    site_rows = nullptr;
 }
 
 QStringList KorvaneGUI::enabled_sites() const

@@ -2,6 +2,7 @@
 #include "app/desktop_identity.h"
 #include "app/korvane_gui.h"
 #include "app/single_copy.h"
+#include "compat/high_dpi.h"
 #include "ui/window/message_box.h"
 
 #include <QApplication>
@@ -31,9 +32,8 @@ bool has_display()
 int run(int argc, char *argv[])
 {
     // Scale with the screen's density instead of drawing a tiny window on a
-    // high-DPI display; both must be set before the application object.
-    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
-    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+    // high-DPI display; set before the application object.
+    korvane::compat::enable_high_dpi_scaling();
     QApplication app(argc, argv);
     korvane::desktop::set_desktop_identity();
     QIcon icon;

@@ -13,7 +13,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QAudioDeviceInfo>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
@@ -316,7 +315,7 @@ void ten_second_tone(const QString &root, GapProbe &gaps)
             [&] { return bench::ms_since(start) > 10500; }, 15000, 0, gaps);
     }
     outcome.error = error.empty() ? outcome.error : error;
-    const bool device = !QAudioDeviceInfo::defaultOutputDevice().isNull();
+    const bool device = !korvane::compat::default_audio_output().isNull();
     print("a 10 s tone", outcome,
           played ? "played on the audio device"
                  : (device ? "the tone did not start on the audio device"

@@ -26,7 +26,7 @@ function(korvane_build_config target sites maker_url maker_host store_home)
     configure_file("${PROJECT_SOURCE_DIR}/app/build_config.cpp.in" "${out}" @ONLY)
     add_library(${target} STATIC "${out}")
     target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}")
-    target_link_libraries(${target} PUBLIC Qt5::Core)
+    target_link_libraries(${target} PUBLIC Qt::Core)
 endfunction()
 
 korvane_build_config(korvane_config "${KORVANE_DEFAULT_WEBSITES}" "${KORVANE_MAKER_URL}"

@@ -40,7 +40,7 @@ std::optional<QString> unescape(const QString &escaped)
         }
         bool known = false;
         for (const auto &entity : entities) {
-            if (escaped.midRef(i).startsWith(entity[0])) {
+            if (QStringView(escaped).mid(i).startsWith(entity[0])) {
                 out += entity[1];
                 i += entity[0].size();
                 known = true;
@@ -107,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     REQUIRE(html.startsWith(open_tag) && html.endsWith(close_tag), detail);
     const int href_end = html.indexOf(QLatin1Char('"'), open_tag.size());
     REQUIRE(href_end >= 0, detail);
-    REQUIRE(html.midRef(href_end).startsWith(after_href), detail);
+    REQUIRE(QStringView(html).mid(href_end).startsWith(after_href), detail);
     const int text_begin = href_end + after_href.size();
     const int text_end = html.size() - close_tag.size();
     REQUIRE(text_begin <= text_end, detail);

@@ -1,6 +1,6 @@
 #include "storage/store.h"
 
-#include <QTextCodec>
+#include "compat/text_codec.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -22,8 +22,7 @@ namespace korvane::store {
 
 QString utf8_text(const char *data, qsizetype size)
 {
-    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
-    return QTextCodec::codecForMib(106)->toUnicode(data, int(size), &state);
+    return compat::utf8_keeping_bom(data, size);
 }
 
 void SqliteCloser::operator()(sqlite3 *db) const

@@ -2,7 +2,8 @@
 # The layering rule: widget-free code sits at the top of monitor/, storage/
 # and ui/; only app/ and the window/ folders may include the window class
 # (app/korvane_gui.h) or a Qt Widgets header. The tone (ui/tone/) may use Qt
-# Widgets for the desktop's beep, but not the window class.
+# Widgets for the desktop's beep, but not the window class; so may compat/,
+# where Qt 5 and Qt 6 differ, whose files go into the library that uses them.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -39,13 +40,13 @@ widget_pattern="^[[:space:]]*#[[:space:]]*include[[:space:]]*<(QtWidgets(/[^>]*)
 window_pattern='^[[:space:]]*#[[:space:]]*include[[:space:]]*"app/korvane_gui\.h"'
 
 mapfile -t lower < <(git ls-files 'monitor/*.cpp' 'monitor/*.h' 'storage/*.cpp' 'storage/*.h' \
-    'ui/*.cpp' 'ui/*.h' | grep -v -E '^[^/]+/(.*/)?window/')
+    'ui/*.cpp' 'ui/*.h' 'compat/*.cpp' 'compat/*.h' | grep -v -E '^[^/]+/(.*/)?window/')
 failed=0
 for file in "${lower[@]}"; do
     if grep -n -E "$window_pattern" "$file" | sed "s|^|$file:|" | grep .; then
         failed=1
     fi
-    [[ "$file" == ui/tone/* ]] && continue
+    [[ "$file" == ui/tone/* || "$file" == compat/* ]] && continue
     if grep -n -E "$widget_pattern" "$file" | sed "s|^|$file:|" | grep .; then
         failed=1
     fi

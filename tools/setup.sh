@@ -5,7 +5,21 @@
 #
 #   tools/setup.sh run    what building and running the program needs
 #   tools/setup.sh        that and what the tests, checks and tools need
+#   --qt6                 with either: Qt 6 beside Qt 5 (-DKORVANE_QT_VERSION=6)
 set -euo pipefail
+
+set_name=all
+qt6=0
+for arg in "$@"; do
+    case "$arg" in
+    run) set_name=run ;;
+    --qt6) qt6=1 ;;
+    *)
+        echo "usage: tools/setup.sh [run] [--qt6]" >&2
+        exit 2
+        ;;
+    esac
+done
 
 # Building and running: compilers, Qt, libcurl, SQLite, nlohmann-json, and
 # the colour emoji font for the pictographs on the buttons.
@@ -29,15 +43,18 @@ test_packages=(
     # formatter and static checks, fuzzing with libFuzzer
     clang clang-format clang-tidy libclang-rt-14-dev
 )
+if [ "$qt6" -eq 1 ]; then
+    # Qt 6 plays sound through PulseAudio built into libqt6multimedia6 (its
+    # client library libpulse0); the look test draws with DejaVu Sans.
+    run_packages+=(qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libqt6multimedia6 libpulse0)
+    test_packages+=(fonts-dejavu-core)
+fi
 
-case "${1:-all}" in
-run) packages=("${run_packages[@]}") ;;
-all) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
-*)
-    echo "usage: tools/setup.sh [run]" >&2
-    exit 2
-    ;;
-esac
+if [ "$set_name" = run ]; then
+    packages=("${run_packages[@]}")
+else
+    packages=("${run_packages[@]}" "${test_packages[@]}")
+fi
 
 missing=()
 for package in "${packages[@]}"; do

@@ -1,9 +1,32 @@
 #!/usr/bin/env bash
 # Installs what is missing (tools/setup.sh: the packages of tools/run.sh and
-# those of the tests and tools), builds everything, and runs every test,
-# headless.
+# those of the tests and tools, with Qt 6 beside Qt 5), builds, and runs every
+# test, headless: the Qt 5 suite in build/, then the Qt 6 suite in build6/
+# (which also compares the window's look with the Qt 5 build's).
+#
+#   tools/test.sh           both
+#   tools/test.sh --qt5     only the Qt 5 suite
+#   tools/test.sh --qt6     only the Qt 6 suite
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/tools/build.sh"
+versions=(5 6)
+case "${1:-}" in
+    "") ;;
+    --qt5) versions=(5) ;;
+    --qt6) versions=(6) ;;
+    *) echo "usage: $0 [--qt5|--qt6]" >&2; exit 2 ;;
+esac
+jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir "$root/build" --output-on-failure -j "$(( $(nproc) < 8 ? $(nproc) : 8 ))"
+for version in "${versions[@]}"; do
+    if [ "$version" = 5 ]; then
+        "$root/tools/build.sh"
+        ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
+    else
+        # The look test reuses the Qt 5 build when there is one.
+        qt5=()
+        [ -f "$root/build/CMakeCache.txt" ] && qt5=(-DKORVANE_QT5_BUILD_DIR="$root/build")
+        KORVANE_BUILD_DIR="$root/build6" "$root/tools/build.sh" -DKORVANE_QT_VERSION=6 "${qt5[@]}"
+        ctest --test-dir "$root/build6" --output-on-failure -j "$jobs"
+    fi
+done

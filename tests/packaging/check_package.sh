@@ -7,6 +7,7 @@
 set -euo pipefail
 source_dir=$1
 build_dir=$2
+qt=${3:-5} # the Qt major version the package was built with
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -51,8 +52,16 @@ done
 
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for library in libqt5widgets5 libcurl4 libsqlite3-0; do
+for library in "libqt${qt}widgets${qt}" libcurl4 libsqlite3-0; do
     grep -q "$library" <<<"$depends" || { echo "no dependency on $library"; exit 1; }
+done
+# Built with one Qt, the package needs no library or plugin of the other.
+other=$((qt == 5 ? 6 : 5))
+for field in Depends Recommends; do
+    if grep -q "libqt${other}" <<<"$(dpkg-deb -f "$deb" "$field")"; then
+        echo "$field names Qt $other: $(dpkg-deb -f "$deb" "$field")"
+        exit 1
+    fi
 done
 
 # Unpack into a scratch root, as an install would lay it out.
@@ -82,7 +91,8 @@ elif command -v readelf >/dev/null 2>&1; then
     grep -Eq '\(BIND_NOW\)|\(FLAGS_1\).*\bNOW\b' <<<"$dynamic" ||
         { echo "korvane is not linked with BIND_NOW (full RELRO)"; exit 1; }
     grep -q '__stack_chk_fail' <<<"$symbols" || { echo "korvane has no stack protector"; exit 1; }
-    grep -v '__stack_chk_fail' <<<"$symbols" | grep -Eq ' __[a-z0-9_]+_chk(@|$)' ||
+    # No pipe into grep -q: under pipefail, its early exit can fail the writer.
+    grep -Eq ' __[a-z0-9_]+_chk(@|$)' <<<"$(grep -v '__stack_chk_fail' <<<"$symbols")" ||
         { echo "korvane calls no fortified libc functions (_FORTIFY_SOURCE)"; exit 1; }
     echo "hardening: PIE, full RELRO, stack protector, fortified calls"
 fi

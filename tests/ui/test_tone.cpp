@@ -41,7 +41,7 @@ QVector<qint16> read_all(ToneSamples &samples)
 int peak(const QVector<qint16> &s, int from, int to)
 {
     int result = 0;
-    for (int i = std::max(from, 0); i < std::min(to, s.size()); ++i)
+    for (int i = std::max(from, 0); i < std::min(to, int(s.size())); ++i)
         result = std::max(result, std::abs(int(s[i])));
     return result;
 }
@@ -50,7 +50,7 @@ int peak(const QVector<qint16> &s, int from, int to)
 int rising_crossings(const QVector<qint16> &s, int from, int to)
 {
     int count = 0;
-    for (int i = std::max(from, 1); i < std::min(to, s.size()); ++i)
+    for (int i = std::max(from, 1); i < std::min(to, int(s.size())); ++i)
         if (s[i - 1] < 0 && s[i] >= 0)
             ++count;
     return count;

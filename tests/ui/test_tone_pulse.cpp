@@ -1,8 +1,8 @@
+#include "compat/audio_output.h"
 #include "tests/support/pulse_sink.h"
 #include "tests/support/test_main.h"
 #include "ui/tone/tone.h"
 
-#include <QAudioDeviceInfo>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QThread>
@@ -178,7 +178,7 @@ void TestTonePulse::initTestCase()
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     // Qt's sound back end connects on first use, so only now, with
     // PULSE_SERVER set, is the null sink what it plays into.
-    const QAudioDeviceInfo device = QAudioDeviceInfo::defaultOutputDevice();
+    const korvane::compat::AudioDevice device = korvane::compat::default_audio_output();
     QVERIFY2(!device.isNull(), "no audio output on the test's sound server");
 }
 

@@ -4,6 +4,7 @@
 // on a real X server (tests/desktop/with_xvfb.sh) at scales 1 and 2 and under
 // a dark KDE scheme (KORVANE_TEST_DARK_KDE=1, read by the toolkit at start).
 #include "app/desktop_identity.h"
+#include "compat/high_dpi.h"
 #include "tests/support/test_http_server.h"
 #include "tests/support/test_main.h"
 #include "tests/window/ui_fixture.h"
@@ -544,8 +545,7 @@ int main(int argc, char *argv[])
         qunsetenv("XDG_CONFIG_HOME");
     }
     // As the program sets them.
-    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
-    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+    korvane::compat::enable_high_dpi_scaling();
     QApplication app(argc, argv);
     // Offscreen, the font a Linux desktop gives when it sets none (on X the
     // desktop's theme gives it).

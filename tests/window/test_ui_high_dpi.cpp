@@ -3,6 +3,7 @@
 // clipped. The toolkit reads the scale (QT_SCALE_FACTOR, 2 unless set) and a
 // font DPI (QT_FONT_DPI, set by the large-fonts run) once, before the
 // application object, so each is a run of this executable of its own.
+#include "compat/high_dpi.h"
 #include "tests/support/test_main.h"
 #include "tests/window/ui_fixture.h"
 
@@ -115,8 +116,7 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_SCALE_FACTOR"))
         qputenv("QT_SCALE_FACTOR", "2");
     // As the program sets them.
-    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
-    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+    korvane::compat::enable_high_dpi_scaling();
     QApplication app(argc, argv);
     TestUiHighDpi tc;
     QTEST_SET_MAIN_SOURCE_PATH

@@ -1,8 +1,6 @@
 #include "ui/tone/tone.h"
 
-#include <QAudioDeviceInfo>
 #include <QAudioFormat>
-#include <QAudioOutput>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QIODevice>
@@ -245,17 +243,12 @@ constexpr int buffer_ms = 40;
 
 // Mono 16-bit at a rate the device takes, 44100 Hz when it can; an invalid
 // format when it takes none of them.
-QAudioFormat playable_format(const QAudioDeviceInfo &device)
+QAudioFormat playable_format(const compat::AudioDevice &device)
 {
-    QAudioFormat format;
-    format.setCodec(QStringLiteral("audio/pcm"));
-    format.setChannelCount(1);
-    format.setSampleSize(16);
-    format.setSampleType(QAudioFormat::SignedInt);
-    format.setByteOrder(QAudioFormat::Endian(QSysInfo::ByteOrder));
+    QAudioFormat format = compat::mono_int16_format();
 
     QList<int> rates{44100, device.preferredFormat().sampleRate()};
-    QList<int> others = device.supportedSampleRates();
+    QList<int> others = compat::sample_rates(device);
     std::sort(others.begin(), others.end(),
               [](int a, int b) { return std::abs(a - 44100) < std::abs(b - 44100); });
     rates += others;
@@ -299,7 +292,7 @@ private:
     // Outlives the player: its destructor waits for this thread to end.
     ToneGenerator *owner_;
     std::shared_ptr<std::atomic<bool>> playing_;
-    QPointer<QAudioOutput> output_;
+    QPointer<compat::AudioSink> output_;
     QPointer<ToneDevice> source_;
 };
 
@@ -315,7 +308,7 @@ void TonePlayer::play(qint64 frequency_hz, qint64 duration_ms)
         }
         release_output(false);
 
-        const QAudioDeviceInfo device = QAudioDeviceInfo::defaultOutputDevice();
+        const compat::AudioDevice device = compat::default_audio_output();
         const QAudioFormat format = device.isNull() ? QAudioFormat() : playable_format(device);
         if (!format.isValid()) {
             desktop_beep();
@@ -324,7 +317,7 @@ void TonePlayer::play(qint64 frequency_hz, qint64 duration_ms)
 
         const qint64 tail = qint64(format.sampleRate()) * tail_ms / 1000;
         // The output first, so that it is also deleted first as a child.
-        auto *output = new QAudioOutput(device, format, this);
+        auto *output = new compat::AudioSink(device, format, this);
         auto *source = new ToneDevice(format.sampleRate(), tail, this);
         output_ = output;
         source_ = source;
@@ -342,21 +335,23 @@ void TonePlayer::play(qint64 frequency_hz, qint64 duration_ms)
             return;
         }
 
-        connect(output, &QAudioOutput::stateChanged, this, [this, output](QAudio::State state) {
-            if (output != output_)
-                return;
-            // Idle before the end is only a late read; the output resumes.
-            const bool finished = state == QAudio::IdleState && source_ && source_->exhausted();
-            const bool failed = state == QAudio::StoppedState && output->error() != QAudio::NoError;
-            if (finished || failed)
-                release_output(true);
-        });
+        connect(
+            output, &compat::AudioSink::stateChanged, this, [this, output](QAudio::State state) {
+                if (output != output_)
+                    return;
+                // Idle before the end is only a late read; the output resumes.
+                const bool finished = state == QAudio::IdleState && source_ && source_->exhausted();
+                const bool failed =
+                    state == QAudio::StoppedState && output->error() != QAudio::NoError;
+                if (finished || failed)
+                    release_output(true);
+            });
         if (output->state() == QAudio::IdleState && source->exhausted()) {
             release_output(false);
             return;
         }
         // Enough silence after the tone to push it all through the buffer.
-        const int buffer_bytes = output->bufferSize();
+        const qint64 buffer_bytes = output->bufferSize();
         if (buffer_bytes > 0)
             source->ensure_tail(buffer_bytes / qint64(sizeof(qint16)));
     } catch (...) {
@@ -367,7 +362,7 @@ void TonePlayer::play(qint64 frequency_hz, qint64 duration_ms)
 
 void TonePlayer::release_output(bool deferred)
 {
-    QAudioOutput *output = output_.data();
+    compat::AudioSink *output = output_.data();
     QIODevice *source = source_.data();
     output_ = nullptr;
     source_ = nullptr;

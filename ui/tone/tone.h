@@ -1,5 +1,7 @@
 #pragma once
 
+#include "compat/audio_output.h"
+
 #include <QObject>
 
 #include <atomic>

@@ -1,5 +1,6 @@
 #include "ui/window/light_palette.h"
 
+#include "compat/placeholder_colour.h"
 #include "ui/looks.h"
 
 #include <QColor>
@@ -42,11 +43,8 @@ QString white_column()
 
 void use_light_placeholder(QLineEdit *input)
 {
-    // 5:1 on white where the half-strength black reads at 4:1; set before
-    // the style sheet is applied, which keeps a colour set on the widget.
-    QPalette palette;
-    palette.setColor(QPalette::PlaceholderText, QColor(0x70, 0x70, 0x70));
-    input->setPalette(palette);
+    // 5:1 on white where the half-strength black reads at 4:1.
+    compat::set_placeholder_colour(input, QColor(0x70, 0x70, 0x70));
 }
 
 } // namespace korvane::looks

@@ -106,13 +106,15 @@ SiteRows::SiteRows(KorvaneGUI &gui, QListWidget *list)
     , gui_(gui)
     , list_(list)
 {
-    list_->setItemDelegate(new RowDelegate(*this, list_));
+    // Owned by the rows it asks about: the list's hold on it clears as it goes.
+    list_->setItemDelegate(new RowDelegate(*this, this));
     list_->setUniformItemSizes(true);
     near_timer_.setSingleShot(true);
     near_timer_.setInterval(0);
     connect(&near_timer_, &QTimer::timeout, this, &SiteRows::realise_near);
     // Rows scrolled or resized into view get their widgets and looks.
     connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, &SiteRows::follow_view);
+    viewport_ = list_->viewport();
     list_->viewport()->installEventFilter(this);
     // The list does not follow a focused row widget by itself: tabbing to a
     // row below the visible ones would leave the focus out of sight.
@@ -168,14 +170,17 @@ void SiteRows::realise_near()
 
 bool SiteRows::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == list_->viewport()) {
-        if (event->type() == QEvent::Resize) {
+    // Only the viewport's resizes and paints matter. Nothing else is looked
+    // at: the list may be part-way through its own destruction.
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::Resize || type == QEvent::Paint) && watched == viewport_) {
+        if (type == QEvent::Resize) {
             // Rows wider than the view take its new width.
             if (widest_ > std::min(static_cast<QResizeEvent *>(event)->oldSize().width(),
                                    list_->viewport()->width()))
                 remeasure_items();
             follow_view();
-        } else if (event->type() == QEvent::Paint && near_pending_)
+        } else if (near_pending_)
             near_timer_.start();
     }
     return QObject::eventFilter(watched, event);

@@ -114,6 +114,8 @@ private:
 
     KorvaneGUI &gui_;
     QListWidget *list_;
+    // Compared with in the event filter, never used there: it may be going.
+    const QObject *viewport_ = nullptr;
     std::vector<SiteRow> rows_;
     // Each row's URL to its place in rows_.
     QHash<QString, int> index_;

@@ -15,7 +15,10 @@ WrappingRow::WrappingRow(int spacing, int line_spacing)
 
 WrappingRow::~WrappingRow()
 {
-    qDeleteAll(items_);
+    // Each item leaves the list before it is deleted: a child layout's
+    // destructor (Qt 6) removes itself from this layout as it goes.
+    while (!items_.isEmpty())
+        delete items_.takeLast();
 }
 
 void WrappingRow::add_layout(QLayout *layout)
