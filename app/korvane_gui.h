@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
+
 class QCheckBox;
 class QCloseEvent;
 class QShowEvent;
@@ -65,10 +67,14 @@ public:
     void keep_save_warning();
     // Asked when the window is to close: true when it may.
     bool may_close_with_unsaved_changes();
-    // After an import or a reset replaced the store's contents: the fields
-    // take what its transaction wrote and read back, then the list, the
-    // worker and the inputs follow. Reads nothing from the store, so nothing
-    // can fail after the commit.
+    // Import and reset: replaces the store's sites (those `insert_sites`
+    // writes) and settings in one transaction, then the window shows what it
+    // wrote and read back. Throws, with the store as it was, on failure;
+    // nothing can fail after the commit.
+    void replace_store(const korvane::store::Settings &settings,
+                       const std::function<void()> &insert_sites);
+    // The fields take the replaced contents, then the list, the worker and
+    // the inputs follow. Reads nothing from the store.
     void show_replaced_store(const korvane::store::Settings &settings, const QStringList &sites,
                              const QHash<QString, bool> &enabled);
 

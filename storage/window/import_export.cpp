@@ -58,31 +58,18 @@ void KorvaneGUI::import_database()
     try {
         const json_io::ImportPlan plan = json_io::parse_import(json_io::read_import_file(path));
 
-        // All of the file or nothing: a failure rolls every delete and insert
-        // back, so no later commit can store half an import.
+        // All of the file or nothing: a site listed twice rolls it all back.
         const store::Settings settings =
             plan.settings ? json_io::resolve_settings(*plan.settings, current_settings())
                           : current_settings();
-        // The window takes what this transaction wrote and read back: once
-        // it has committed, nothing can fail any more.
-        QStringList sites;
-        QHash<QString, bool> enabled;
-        check_store_file();
-        store::in_transaction(db.get(), [&] {
-            store::delete_websites(db.get());
-            store::delete_settings(db.get());
+        replace_store(settings, [&] {
             for (const store::Site &site : plan.websites) {
                 if (!store::insert_website(db.get(), site.url, site.enabled))
                     throw json_io::ImportError(QStringLiteral("the address %1 is listed twice")
                                                    .arg(json_io::url_for_message(site.url))
                                                    .toStdString());
             }
-            // A file without settings keeps the current ones as row 1.
-            store::write_settings(db.get(), settings);
-            // No sites: the built-in defaults.
-            sites = read_websites_or_defaults(enabled);
         });
-        show_replaced_store(settings, sites, enabled);
     } catch (...) {
         korvane::ui::show_command_failure(this, QStringLiteral("Import Error"),
                                           QStringLiteral("Failed to import database"));

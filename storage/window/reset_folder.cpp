@@ -28,23 +28,10 @@ void KorvaneGUI::reset_database()
         return;
 
     try {
-        const store::Settings builtin;
-
-        // One transaction: a failure leaves the store as it was, and nothing
-        // of it can be committed later by an unrelated change. The window
-        // takes what it wrote and read back, so nothing can fail after it.
-        QStringList sites;
-        QHash<QString, bool> enabled;
-        check_store_file();
-        store::in_transaction(db.get(), [&] {
-            store::delete_websites(db.get());
-            store::delete_settings(db.get());
+        replace_store(store::Settings{}, [&] {
             for (const QString &url : default_websites)
                 store::insert_website(db.get(), url, true);
-            store::write_settings(db.get(), builtin);
-            sites = read_websites_or_defaults(enabled);
         });
-        show_replaced_store(builtin, sites, enabled);
     } catch (...) {
         korvane::ui::show_command_failure(this, QStringLiteral("Reset Error"),
                                           QStringLiteral("Failed to reset database"));

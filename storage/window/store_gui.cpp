@@ -171,6 +171,25 @@ void KorvaneGUI::set_settings(const store::Settings &settings)
     sound_enabled = settings.sound_enabled;
 }
 
+void KorvaneGUI::replace_store(const store::Settings &settings,
+                               const std::function<void()> &insert_sites)
+{
+    // One transaction: a failure rolls every delete and insert back, so no
+    // later commit can store half of it.
+    QStringList sites;
+    QHash<QString, bool> enabled;
+    check_store_file();
+    store::in_transaction(db.get(), [&] {
+        store::delete_websites(db.get());
+        store::delete_settings(db.get());
+        insert_sites();
+        store::write_settings(db.get(), settings);
+        // No sites: the built-in defaults.
+        sites = read_websites_or_defaults(enabled);
+    });
+    show_replaced_store(settings, sites, enabled);
+}
+
 void KorvaneGUI::show_replaced_store(const store::Settings &settings, const QStringList &sites,
                                      const QHash<QString, bool> &enabled)
 {
