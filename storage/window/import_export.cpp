@@ -5,6 +5,7 @@
 #include "ui/window/menu_command.h"
 #include "ui/window/message_box.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,7 +34,8 @@ void KorvaneGUI::export_database()
         const std::optional<store::FileId> target = store::file_id(path);
         if (target && (*target == db_file_id || target == store::file_id(db_path)))
             throw korvane::file_io::FileError(
-                QStringLiteral("%1 is the program's own store; choose another file").arg(path));
+                QStringLiteral("%1 is the program's own store; choose another file")
+                    .arg(QDir::toNativeSeparators(path)));
         json_io::Snapshot snapshot;
         // Both tables from the same moment of the store.
         store::in_transaction(db.get(), [&] {
