@@ -1,5 +1,7 @@
 #include "ui/tone/tone.h"
 
+#include "compat/audio_buffer.h"
+
 #include <QAudioFormat>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -238,7 +240,7 @@ private:
 constexpr int tail_ms = 300;
 // What the output holds ahead of what is heard: a new tone waits this long at
 // most, and the event loop may stall up to about as long before the sound
-// runs dry.
+// runs dry. Raised where the toolkit's output needs more to start at all.
 constexpr int buffer_ms = 40;
 
 // Mono 16-bit at a rate the device takes, 44100 Hz when it can; an invalid
@@ -326,7 +328,7 @@ void TonePlayer::play(qint64 frequency_hz, qint64 duration_ms)
         // Unbuffered: a read-ahead of the device's own would hold back a new
         // tone by as much as it keeps.
         source->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-        output->setBufferSize(format.bytesForDuration(qint64(buffer_ms) * 1000));
+        output->setBufferSize(compat::audio_buffer_bytes(format, buffer_ms));
 
         output->start(source);
         if (output->state() == QAudio::StoppedState || output->error() != QAudio::NoError) {
