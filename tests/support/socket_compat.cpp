@@ -249,15 +249,25 @@ int reset_on_close(int fd)
     return set_option(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
 }
 
+namespace {
+
+sockaddr_in loopback(unsigned short port)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    return address;
+}
+
+} // namespace
+
 int connect_loopback(unsigned short port)
 {
     const int fd = tcp_socket(AF_INET);
     if (fd < 0)
         return -1;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
+    sockaddr_in address = loopback(port);
     if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
         close(fd);
         return -1;
@@ -282,10 +292,7 @@ int start_connect_loopback(unsigned short port)
 #endif
     if (fd < 0)
         return -1;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
+    sockaddr_in address = loopback(port);
     sock::connect(fd, reinterpret_cast<sockaddr *>(&address), int(sizeof address));
     return fd;
 }
