@@ -244,7 +244,8 @@ public:
         process_.start(QStringLiteral("sqlite3"), {file});
         if (!process_.waitForStarted(5000))
             return false;
-        process_.write("BEGIN EXCLUSIVE;\nSELECT 1;\n");
+        // Waits for a reader of the program to finish instead of failing at once.
+        process_.write(".timeout 5000\nBEGIN EXCLUSIVE;\nSELECT 1;\n");
         process_.waitForBytesWritten(5000);
         // Held once a second connection can no longer start a write.
         QElapsedTimer waited;
