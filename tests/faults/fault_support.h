@@ -14,7 +14,20 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#ifdef Q_OS_WIN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+// clang-format off
+#include <winsock2.h> // before windows.h, for the files that use sockets too
+#include <windows.h>
+#include <psapi.h>
+#include <tlhelp32.h>
+// clang-format on
+#include "tests/support/process_cpu.h"
+#else
 #include <sys/resource.h>
+#endif
 
 namespace korvane::faults {
 
@@ -35,14 +48,23 @@ constexpr bool sanitizer_build = false;
 
 inline bool under_valgrind()
 {
+#ifdef Q_OS_WIN
+    return false;
+#endif
     QFile maps(QStringLiteral("/proc/self/maps"));
     return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("vgpreload");
 }
 
-// Whether resident memory stands for what the program itself keeps.
+// Whether resident memory stands for what the program itself keeps. Not on
+// Windows: its peak working set cannot be started anew, and under Wine the
+// working set is Wine's as much as the program's.
 inline bool memory_is_measurable()
 {
+#ifdef Q_OS_WIN
+    return false;
+#else
     return !sanitizer_build && !under_valgrind();
+#endif
 }
 
 // How much longer everything takes than in a plain build.
@@ -56,6 +78,14 @@ inline int slowdown()
 // A field of /proc/self/status in kB ("VmRSS", "VmHWM"); -1 when unknown.
 inline qint64 status_kb(const char *field)
 {
+#ifdef Q_OS_WIN
+    PROCESS_MEMORY_COUNTERS counters{};
+    if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters))
+        return -1;
+    const SIZE_T bytes =
+        qstrcmp(field, "VmHWM") == 0 ? counters.PeakWorkingSetSize : counters.WorkingSetSize;
+    return qint64(bytes / 1024);
+#endif
     QFile file(QStringLiteral("/proc/self/status"));
     if (!file.open(QIODevice::ReadOnly))
         return -1;
@@ -88,6 +118,20 @@ inline qint64 peak_kb()
 // Threads of this process, the main one included.
 inline int task_count()
 {
+#ifdef Q_OS_WIN
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return -1;
+    int count = 0;
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+        if (entry.th32OwnerProcessID == GetCurrentProcessId())
+            ++count;
+    }
+    CloseHandle(snapshot);
+    return count;
+#endif
     return QDir(QStringLiteral("/proc/self/task"))
         .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
         .size();
@@ -96,10 +140,14 @@ inline int task_count()
 // User and system time of the whole process so far.
 inline double cpu_seconds()
 {
+#ifdef Q_OS_WIN
+    return korvane::testing::process_cpu_seconds();
+#else
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+#endif
 }
 
 inline QString signed_mb(qint64 kb)

@@ -1,13 +1,7 @@
 #include "tests/faults/script_server.h"
 
 #include "tests/faults/server_socket.h"
-
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "tests/support/socket_compat.h"
 
 #include <cerrno>
 #include <chrono>
@@ -18,11 +12,20 @@
 
 namespace korvane::faults {
 
+namespace sock = korvane::testing::sock;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t max_head_bytes = 64 * 1024;
+
+// A closed client end wakes the wait (Windows' poll reports it as readable).
+#ifdef POLLRDHUP
+constexpr short peer_closed = POLLRDHUP;
+#else
+constexpr short peer_closed = 0;
+#endif
 
 bool has_body(const QByteArray &status)
 {
@@ -73,14 +76,14 @@ struct ScriptServer::State {
                 if (left <= 0)
                     return true;
             }
-            const Wait waited = wait_for(fd, POLLIN | POLLRDHUP, left);
+            const Wait waited = wait_for(fd, POLLIN | peer_closed, left);
             if (waited == Wait::gone)
                 return false;
             if (waited == Wait::timeout)
                 return true;
             char byte = 0;
-            const ssize_t n = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
-            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR))
+            const ssize_t n = sock::recv(fd, &byte, 1, sock::peek | sock::dont_wait);
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
                 return false;
             if (n > 0) {
                 // More bytes before the answer: nothing to do with them yet.
@@ -151,7 +154,7 @@ struct ScriptServer::State {
                 if (waited != Wait::ready || buffer.size() > max_head_bytes)
                     return close_fd(fd);
                 char data[8 * 1024];
-                const ssize_t n = ::recv(fd, data, sizeof data, MSG_DONTWAIT);
+                const ssize_t n = sock::recv(fd, data, sizeof data, sock::dont_wait);
                 if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
                     return close_fd(fd);
                 if (n > 0)
@@ -177,8 +180,7 @@ struct ScriptServer::State {
             case Reply::Kind::drop:
                 return close_fd(fd);
             case Reply::Kind::reset: {
-                const linger hard{1, 0};
-                ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+                sock::reset_on_close(fd);
                 return close_fd(fd);
             }
             case Reply::Kind::silence:
@@ -208,7 +210,7 @@ struct ScriptServer::State {
     {
         const std::lock_guard<std::mutex> lock(mutex);
         open_fds.remove(fd);
-        ::close(fd);
+        sock::close(fd);
     }
 
     void accept_loop()
@@ -216,7 +218,7 @@ struct ScriptServer::State {
         for (;;) {
             if (wait_for(listener, POLLIN, -1) != Wait::ready)
                 return;
-            const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+            const int fd = sock::accept(listener);
             reap();
             if (fd < 0)
                 continue;
@@ -238,7 +240,7 @@ ScriptServer::ScriptServer(Script script)
     : state_(std::make_unique<State>())
 {
     state_->script = std::move(script);
-    if (::pipe2(state_->wake, O_CLOEXEC) != 0 || !state_->bind_listener())
+    if (!sock::wake_pair(state_->wake) || !state_->bind_listener())
         qFatal("script server: cannot listen on the loopback");
     state_->acceptor = std::thread(&State::accept_loop, state_.get());
 }
@@ -248,9 +250,8 @@ ScriptServer::~ScriptServer()
     stop_serving(state_->wake, state_->acceptor, state_->mutex, state_->open_fds);
     for (State::Worker &worker : state_->workers)
         worker.thread.join();
-    ::close(state_->listener);
-    ::close(state_->wake[0]);
-    ::close(state_->wake[1]);
+    sock::close(state_->listener);
+    sock::close_wake_pair(state_->wake);
 }
 
 quint16 ScriptServer::port() const

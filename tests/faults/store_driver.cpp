@@ -31,7 +31,13 @@
 
 #include <curl/curl.h>
 
+#ifdef Q_OS_WIN
+#include <io.h>
+
+#include <thread>
+#else
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <memory>
@@ -84,17 +90,27 @@ int main(int argc, char *argv[])
     }
     reply(QStringLiteral("ready"));
 
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QByteArray pending;
-    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
-        char buffer[4096];
-        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (n <= 0) {
-            input.setEnabled(false);
+    bool reading = true;
+#ifndef Q_OS_WIN
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+#endif
+    const auto stop_reading = [&] {
+        reading = false;
+#ifndef Q_OS_WIN
+        input.setEnabled(false);
+#endif
+    };
+    // Takes what standard input gave; nothing: its end.
+    const auto take = [&](const QByteArray &chunk) {
+        if (!reading)
+            return;
+        if (chunk.isEmpty()) {
+            stop_reading();
             app.quit();
             return;
         }
-        pending.append(buffer, int(n));
+        pending.append(chunk);
         int end = -1;
         while ((end = pending.indexOf('\n')) >= 0) {
             const QString line = QString::fromUtf8(pending.left(end));
@@ -143,7 +159,7 @@ int main(int argc, char *argv[])
             } else if (command == QLatin1String("quit")) {
                 // The end of the input, read inside the box's loop, must not
                 // end the program before the box is answered.
-                input.setEnabled(false);
+                stop_reading();
                 // A box asking whether to quit with unsaved changes is
                 // answered Yes, and named.
                 QTimer answerer;
@@ -174,7 +190,29 @@ int main(int argc, char *argv[])
             settle(*gui);
             reply(QStringLiteral("done\t%1\t%2").arg(held).arg(status));
         }
+    };
+#ifdef Q_OS_WIN
+    // Windows has no notifier for a pipe: a thread reads standard input and
+    // hands each piece to the UI thread. It stays blocked in the read when
+    // the program ends; the process's end takes it down.
+    std::thread([&app, take] {
+        for (;;) {
+            char buffer[4096];
+            const int n = ::_read(0, buffer, sizeof buffer);
+            const QByteArray chunk = n > 0 ? QByteArray(buffer, n) : QByteArray();
+            QMetaObject::invokeMethod(
+                &app, [take, chunk] { take(chunk); }, Qt::QueuedConnection);
+            if (n <= 0)
+                return;
+        }
+    }).detach();
+#else
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
+        char buffer[4096];
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        take(n > 0 ? QByteArray(buffer, int(n)) : QByteArray());
     });
+#endif
     const int code = app.exec();
     gui.reset();
     curl_global_cleanup();

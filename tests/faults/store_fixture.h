@@ -20,9 +20,11 @@
 #include <QThread>
 
 #include <sqlite3.h>
+#ifndef Q_OS_WIN
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <memory>
 
@@ -30,11 +32,15 @@ namespace korvane::faults {
 
 // As root, permission bits stop nobody; the program is then run as this
 // user so that a read-only file or folder means what it says.
-constexpr uid_t unprivileged_id = 65534;
+constexpr unsigned unprivileged_id = 65534;
 
 inline bool is_root()
 {
+#ifdef Q_OS_WIN
+    return false;
+#else
     return ::geteuid() == 0;
+#endif
 }
 
 inline QByteArray checksum(const QString &path)
@@ -45,9 +51,16 @@ inline QByteArray checksum(const QString &path)
     return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex();
 }
 
-inline bool set_mode(const QString &path, mode_t mode)
+// False on Windows: its files have no permission bits.
+inline bool set_mode(const QString &path, int mode)
 {
-    return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+#ifdef Q_OS_WIN
+    Q_UNUSED(path)
+    Q_UNUSED(mode)
+    return false;
+#else
+    return ::chmod(QFile::encodeName(path).constData(), mode_t(mode)) == 0;
+#endif
 }
 
 // A home under the system's temporary folder (the test's own HOME is only
@@ -69,6 +82,7 @@ public:
     // Gives everything under the home to the program's user.
     void hand_over() const
     {
+#ifndef Q_OS_WIN
         if (!is_root())
             return;
         QStringList paths{dir_.path()};
@@ -82,12 +96,16 @@ public:
                     paths.append(paths[i] + '/' + name);
             }
         }
+#endif
     }
 
     // A copy of `program` that the program's user can run, whatever the
     // permissions of the build folder.
     QString copy_of(const QString &program) const
     {
+#ifdef Q_OS_WIN
+        return program; // no other user: runs where it is, beside its DLLs
+#endif
         const QString target = QDir(dir_.path()).filePath(QFileInfo(program).fileName());
         if (!QFileInfo::exists(target)) {
             QFile::copy(program, target);
@@ -145,6 +163,7 @@ public:
         : folder_(folder)
     {
         QDir().mkpath(folder);
+#ifndef Q_OS_WIN
         const QByteArray options = QStringLiteral("size=%1k,mode=%3,uid=%2,gid=%2")
                                        .arg(kilobytes)
                                        .arg(is_root() ? unprivileged_id : ::geteuid())
@@ -152,16 +171,25 @@ public:
                                        .toLatin1();
         mounted_ = ::mount("korvane-fault", QFile::encodeName(folder).constData(), "tmpfs", 0,
                            options.constData()) == 0;
+#else
+        Q_UNUSED(kilobytes)
+        Q_UNUSED(mode)
+#endif
     }
     ~SmallDisk()
     {
+#ifndef Q_OS_WIN
         if (mounted_)
             ::umount2(QFile::encodeName(folder_).constData(), MNT_DETACH);
+#endif
     }
     SmallDisk(const SmallDisk &) = delete;
     SmallDisk &operator=(const SmallDisk &) = delete;
 
-    bool mounted() const { return mounted_; }
+    bool mounted() const
+    {
+        return mounted_;
+    }
 
     // Writes a filler file until the filesystem refuses another byte.
     qint64 fill()
@@ -182,16 +210,26 @@ public:
             ++written;
         return written;
     }
-    void empty() { QFile::remove(filler_path()); }
+    void empty()
+    {
+        QFile::remove(filler_path());
+    }
     // From now on nothing on it can change, not even a permission.
     bool make_read_only()
     {
+#ifdef Q_OS_WIN
+        return false;
+#else
         return ::mount(nullptr, QFile::encodeName(folder_).constData(), nullptr,
                        MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+#endif
     }
 
 private:
-    QString filler_path() const { return folder_ + QStringLiteral("/filler"); }
+    QString filler_path() const
+    {
+        return folder_ + QStringLiteral("/filler");
+    }
     QString folder_;
     bool mounted_ = false;
 };
@@ -206,7 +244,8 @@ public:
         process_.start(QStringLiteral("sqlite3"), {file});
         if (!process_.waitForStarted(5000))
             return false;
-        process_.write("BEGIN EXCLUSIVE;\nSELECT 1;\n");
+        // Waits for a reader of the program to finish instead of failing at once.
+        process_.write(".timeout 5000\nBEGIN EXCLUSIVE;\nSELECT 1;\n");
         process_.waitForBytesWritten(5000);
         // Held once a second connection can no longer start a write.
         QElapsedTimer waited;

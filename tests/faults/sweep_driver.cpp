@@ -7,7 +7,7 @@
 // system's trusted authorities are replaced by CA.pem alone, so that the
 // sweep's own certificate checks run against a server the test controls.
 // Nothing outside this process sees the change. Exits 3 when the namespace
-// cannot be made (not root, or no namespaces here).
+// cannot be made (not root, no namespaces here, or not Linux).
 
 #include "monitor/site_check.h"
 
@@ -20,8 +20,10 @@
 
 #include <curl/curl.h>
 
+#ifndef _WIN32
 #include <sched.h>
 #include <sys/mount.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -41,6 +43,10 @@ int trust_only(const QString &authority, QTemporaryDir &scratch)
         return 2;
     }
     bundle.close();
+#ifdef _WIN32
+    std::printf("no-namespace: mount namespaces are Linux only\n");
+    return 3;
+#else
     if (::unshare(CLONE_NEWNS) != 0) {
         std::printf("no-namespace unshare: %s\n", std::strerror(errno));
         return 3;
@@ -53,6 +59,7 @@ int trust_only(const QString &authority, QTemporaryDir &scratch)
         return 3;
     }
     return 0;
+#endif
 }
 
 } // namespace

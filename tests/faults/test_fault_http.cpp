@@ -6,16 +6,13 @@
 #include "tests/faults/fault_server.h"
 #include "tests/faults/fault_support.h"
 #include "tests/faults/tls_servers.h"
+#include "tests/support/socket_compat.h"
 #include "tests/support/test_http_server.h"
 #include "tests/support/test_main.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QUrl>
-
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -44,15 +41,14 @@ constexpr qint64 rss_bound_kb = 32 * 1024;
 
 quint16 refused_port6()
 {
-    const int fd = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    namespace sock = korvane::testing::sock;
+    const int fd = sock::tcp_socket(AF_INET6);
     sockaddr_in6 address{};
     address.sin6_family = AF_INET6;
     address.sin6_addr = in6addr_loopback;
-    socklen_t length = sizeof address;
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+    if (fd < 0 || sock::bind_named(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
         qFatal("no IPv6 loopback");
-    ::close(fd);
+    sock::close(fd);
     return ntohs(address.sin6_port);
 }
 
@@ -108,8 +104,10 @@ private slots:
         plain = std::make_unique<TestHttpServer>();
         QVERIFY(fault->listening());
         QVERIFY2(fault6->listening(), "the IPv6 loopback is needed");
+#ifndef Q_OS_WIN
         QString error;
         QVERIFY2(tls.start(&error), qPrintable(error));
+#endif
 
         // One-time costs (TLS library, trusted authorities, resolver) are
         // paid here, so that the rows show only what each fault costs.
@@ -195,6 +193,10 @@ private slots:
         QFETCH(bool, available);
         QFETCH(int, bound_ms);
         QFETCH(int, requests);
+#ifdef Q_OS_WIN
+        if (url.startsWith(QLatin1String("https:")))
+            QSKIP("the certificates are made by the openssl tool, not found on Windows");
+#endif
 
         const MemoryWatch memory;
         const Outcome outcome = run_check(url);
@@ -246,6 +248,9 @@ private slots:
     // out in its ASCII form, to the loopback.
     void non_ascii_host_is_sent_in_ascii_form()
     {
+#ifdef Q_OS_WIN
+        QSKIP("the Windows libcurl of tools/windows/toolchain.sh is built without IDN support");
+#endif
         const QString url =
             QStringLiteral("http://b\u00fccher.localhost:%1/200").arg(fault->port());
         QCOMPARE(run_check(url).result.available, QStringList{url});
@@ -258,6 +263,9 @@ private slots:
     // issuer. Runs in a process of its own with a private mount namespace.
     void certificates_fail_for_their_own_reason()
     {
+#ifdef Q_OS_WIN
+        QSKIP("needs the openssl tool and a private mount namespace, Linux only");
+#endif
         const QStringList urls{tls.url(TlsServers::Kind::valid), tls.url(TlsServers::Kind::expired),
                                tls.url(TlsServers::Kind::wrong_host),
                                tls.url(TlsServers::Kind::self_signed)};

@@ -41,6 +41,10 @@ QString site(int i)
 
 // Growth allowed between the end of the warm-up and the end of the run.
 constexpr qint64 growth_bound_kb = 16 * 1024;
+#ifdef Q_OS_WIN
+// Room for Wine's own threads in the thread count.
+constexpr int wine_threads = 8;
+#endif
 
 } // namespace
 
@@ -164,7 +168,18 @@ private slots:
         const qint64 elapsed = clock.elapsed();
         // The last replaced worker is deleted from the event loop.
         QTRY_COMPARE(gui->findChildren<KorvaneThread *>().size(), 1);
+#ifdef Q_OS_WIN
+        // Wine's own pool threads come and go meanwhile, so the count is not
+        // exact there; a thread left by each restart would still show.
+        qInfo("Windows: threads compared within %d of the count before (Wine's own threads)",
+              wine_threads);
+        QTRY_VERIFY2(
+            task_count() <= threads_before + wine_threads,
+            qPrintable(
+                QStringLiteral("%1 threads, %2 before").arg(task_count()).arg(threads_before)));
+#else
         QTRY_COMPARE(task_count(), threads_before);
+#endif
         const qint64 grown = rss_kb() - rss_before;
 
         korvane::faults::report(

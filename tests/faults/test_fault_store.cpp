@@ -189,6 +189,17 @@ private slots:
     {
         QFETCH(QString, fault);
         QFETCH(QString, expected);
+#ifdef Q_OS_WIN
+        // Only the damaged files are faults Windows has too.
+        if (fault.startsWith(QLatin1String("read-only")) || fault.startsWith(QLatin1String("full")))
+            QSKIP("needs POSIX file modes or a small mounted filesystem, Linux only");
+        if (fault == QLatin1String("loose, read-only filesystem"))
+            QSKIP("needs POSIX file modes and a small mounted filesystem, Linux only");
+        if (fault == QLatin1String("null link") || fault == QLatin1String("fifo"))
+            QSKIP("needs /dev/null and FIFOs, Linux only");
+        if (fault == QLatin1String("locked"))
+            QSKIP("needs the sqlite3 command, not found on Windows");
+#endif
         Home home;
         QVERIFY(home.valid());
         std::unique_ptr<SmallDisk> disk;
@@ -206,10 +217,12 @@ private slots:
             home.hand_over();
         } else if (fault == QLatin1String("null link") || fault == QLatin1String("fifo")) {
             QVERIFY(QDir().mkpath(home.folder()));
+#ifndef Q_OS_WIN
             const QByteArray native = QFile::encodeName(home.file());
             QVERIFY(fault == QLatin1String("fifo")
                         ? ::mkfifo(native.constData(), 0600) == 0
                         : ::symlink("/dev/null", native.constData()) == 0);
+#endif
             home.hand_over();
         } else if (fault != QLatin1String("read-only empty folder")) {
             home.seed(fault != QLatin1String("full") &&
@@ -295,7 +308,8 @@ private slots:
             QCOMPARE(program.exitStatus(), QProcess::NormalExit);
             QVERIFY(program.exitCode() != 0);
             QCOMPARE(report.size(), 1);
-            QVERIFY2(report.first().contains(home.folder()), qPrintable(report.first()));
+            QVERIFY2(report.first().contains(QDir::toNativeSeparators(home.folder())),
+                     qPrintable(report.first()));
             if (special)
                 QVERIFY2(report.first().contains(QLatin1String("not a regular file")),
                          qPrintable(report.first()));
@@ -327,6 +341,10 @@ private slots:
         QFETCH(QString, fault);
         QFETCH(bool, refused);
         QFETCH(bool, passes);
+#ifdef Q_OS_WIN
+        QSKIP("needs POSIX file modes, a mounted filesystem, the sqlite3 command, or an open file "
+              "deleted or replaced: none of them on Windows");
+#endif
         Home home;
         QVERIFY(home.valid());
         std::unique_ptr<SmallDisk> disk;
@@ -446,6 +464,9 @@ private slots:
     // the user looks at the folder; quitting meanwhile must end cleanly.
     void quit_while_the_folder_opener_runs()
     {
+#ifdef Q_OS_WIN
+        QSKIP("the folder opener is a child process on POSIX systems only");
+#else
         Home home;
         QVERIFY(home.valid());
         home.seed();
@@ -490,6 +511,7 @@ private slots:
         QVERIFY(opener_pid > 0);
         // The user's file manager is not taken down with the window.
         QVERIFY(opener_runs);
+#endif
     }
 
     // Two copies on one store would each write their own list over the
@@ -538,7 +560,11 @@ private slots:
         QVERIFY(unchanged);
         QVERIFY(first_runs);
 
+#ifdef Q_OS_WIN
+        first.kill();
+#else
         ::kill(pid_t(first.processId()), SIGKILL);
+#endif
         QVERIFY(first.waitForFinished(5000));
         QProcess third;
         QElapsedTimer clock;

@@ -6,20 +6,18 @@
 #include "tests/faults/fault_support.h"
 #include "tests/faults/script_server.h"
 #include "tests/faults/server_socket.h"
+#include "tests/support/socket_compat.h"
 #include "tests/support/test_main.h"
 
 #include <QElapsedTimer>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 using korvane::check_sites;
 using korvane::CheckResult;
 using korvane::faults::Reply;
 using korvane::faults::ScriptServer;
 using korvane::faults::Served;
+
+namespace sock = korvane::testing::sock;
 
 namespace {
 
@@ -75,21 +73,15 @@ public:
     UnansweredPort()
     {
         listener_ = korvane::faults::listen_loopback(port_, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(port_);
-        for (int &fd : fillers_) {
-            fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-            ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
-        }
+        for (int &fd : fillers_)
+            fd = sock::start_connect_loopback(port_);
         QTest::qWait(100);
     }
     ~UnansweredPort()
     {
         for (const int fd : fillers_)
-            ::close(fd);
-        ::close(listener_);
+            sock::close(fd);
+        sock::close(listener_);
     }
     UnansweredPort(const UnansweredPort &) = delete;
     UnansweredPort &operator=(const UnansweredPort &) = delete;

@@ -155,7 +155,12 @@ private slots:
         QVERIFY(program.waitForStarted(5000));
         // A few sweeps of the refused address, then the program is ended.
         QVERIFY(!program.waitForFinished(1500));
+#ifdef Q_OS_WIN
+        // terminate() there asks the windows to close, and offscreen there are none.
+        program.kill();
+#else
         program.terminate();
+#endif
         QVERIFY(program.waitForFinished(5000));
         const QByteArray output = program.readAllStandardOutput() + program.readAllStandardError();
         QVERIFY2(!output.contains(secret.toUtf8()), output.constData());

@@ -1,16 +1,12 @@
 #include "tests/faults/tls_servers.h"
 
+#include "tests/support/socket_compat.h"
 #include "tests/support/test_http_server.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace korvane::faults {
 
@@ -39,16 +35,11 @@ const char *const authority_config = "[ca]\n"
 
 bool accepts(quint16 port)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = testing::sock::connect_loopback(port);
     if (fd < 0)
         return false;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    const bool ok = ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
-    ::close(fd);
-    return ok;
+    testing::sock::close(fd);
+    return true;
 }
 
 QString file_name(TlsServers::Kind kind)

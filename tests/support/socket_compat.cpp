@@ -211,21 +211,63 @@ void wake(int end)
 
 #endif
 
+int bind_named(int fd, sockaddr *address, int size)
+{
+#ifdef _WIN32
+    int length = size;
+    const bool ok = ::bind(static_cast<SOCKET>(fd), address, size) == 0 &&
+                    ::getsockname(static_cast<SOCKET>(fd), address, &length) == 0;
+    return ok ? 0 : failed();
+#else
+    socklen_t length = static_cast<socklen_t>(size);
+    const bool ok = ::bind(fd, address, length) == 0 && ::getsockname(fd, address, &length) == 0;
+    return ok ? 0 : -1;
+#endif
+}
+
+int listen(int fd, int backlog)
+{
+#ifdef _WIN32
+    return ::listen(static_cast<SOCKET>(fd), backlog) == 0 ? 0 : failed();
+#else
+    return ::listen(fd, backlog);
+#endif
+}
+
+int connect(int fd, const sockaddr *address, int size)
+{
+#ifdef _WIN32
+    return ::connect(static_cast<SOCKET>(fd), address, size) == 0 ? 0 : failed();
+#else
+    return ::connect(fd, address, static_cast<socklen_t>(size));
+#endif
+}
+
 int reset_on_close(int fd)
 {
     const linger hard{1, 0};
     return set_option(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
 }
 
+namespace {
+
+sockaddr_in loopback(unsigned short port)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    return address;
+}
+
+} // namespace
+
 int connect_loopback(unsigned short port)
 {
     const int fd = tcp_socket(AF_INET);
     if (fd < 0)
         return -1;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
+    sockaddr_in address = loopback(port);
     if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
         close(fd);
         return -1;
@@ -237,6 +279,22 @@ void close_wake_pair(int ends[2])
 {
     close(ends[0]);
     close(ends[1]);
+}
+
+int start_connect_loopback(unsigned short port)
+{
+#ifdef _WIN32
+    const int fd = tcp_socket(AF_INET);
+    if (fd >= 0)
+        set_blocking(fd, false);
+#else
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+#endif
+    if (fd < 0)
+        return -1;
+    sockaddr_in address = loopback(port);
+    sock::connect(fd, reinterpret_cast<sockaddr *>(&address), int(sizeof address));
+    return fd;
 }
 
 } // namespace korvane::testing::sock

@@ -55,11 +55,19 @@ ssize_t recv(int fd, void *buffer, std::size_t size, int flags);
 // Never raises SIGPIPE; `dont_wait` as for recv().
 ssize_t send(int fd, const void *data, std::size_t size, int flags);
 int poll(pollfd *fds, std::size_t count, int timeout_ms);
+// Binds `fd` to `address` (of `size` bytes) and reads the bound address,
+// with the port chosen, back into it.
+int bind_named(int fd, sockaddr *address, int size);
+int listen(int fd, int backlog);
+int connect(int fd, const sockaddr *address, int size);
 int set_option(int fd, int level, int name, const void *value, int size);
 // The peer then sees a reset instead of an orderly end.
 int reset_on_close(int fd);
 // A connection to 127.0.0.1:`port`; -1 when nothing accepts.
 int connect_loopback(unsigned short port);
+// A non-blocking socket whose connection to 127.0.0.1:`port` has been
+// started, not waited for; -1 when no socket could be made.
+int start_connect_loopback(unsigned short port);
 
 // A pair whose first end becomes readable once wake() is called on the
 // second: a pipe on POSIX, a loopback connection on Windows (its poll takes

@@ -76,6 +76,13 @@ planted="$profile/.korvane/monitor.db"
 printf 'the user'\''s own store, not for tests\n' >"$planted"
 planted_sum="$(sha256sum "$planted")"
 
+# Wine starts the desktop's explorer.exe for the first program that makes a
+# window, and explorer.exe keeps that program's standard handles: a test's
+# output pipe would stay open after the test and ctest wait for its timeout.
+# So a program with a window (Qt's message windows) starts it first, its
+# output elsewhere.
+wine "$build/tests/windows/test_windows_desktop.exe" -functions </dev/null >/dev/null 2>&1 || true
+
 status=0
 ctest --test-dir "$build" --output-on-failure -j"$jobs" "$@" || status=$?
 # What was skipped on Windows, and why.
