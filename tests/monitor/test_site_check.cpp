@@ -13,6 +13,7 @@
 #include <curl/curl.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <limits>
 #include <memory>
@@ -232,7 +233,12 @@ private slots:
         QVERIFY(clock.elapsed() < 1000);
         char byte = 0;
         QCOMPARE(sock::recv(hanging, &byte, 1, 0), ssize_t(0));
-        QCOMPARE(sock::recv(half_sent, &byte, 1, 0), ssize_t(0));
+        // The half-sent request may still sit unread in the server's socket
+        // when it goes; the kernel then ends that connection with a reset
+        // instead of a FIN. Either way it is ended, never left hanging.
+        const ssize_t got = sock::recv(half_sent, &byte, 1, 0);
+        QVERIFY2(got == 0 || (got < 0 && errno == ECONNRESET),
+                 qPrintable(QStringLiteral("recv gave %1, errno %2").arg(got).arg(errno)));
         sock::close(hanging);
         sock::close(half_sent);
     }
