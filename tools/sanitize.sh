@@ -37,12 +37,16 @@ for kind in "${kinds[@]}"; do
     case $kind in
     address)
         build=${KORVANE_ASAN_BUILD:-$root/build-asan}
-        echo "== AddressSanitizer + UndefinedBehaviorSanitizer: whole suite ($build)"
+        echo "== AddressSanitizer + UndefinedBehaviorSanitizer: whole suite but the tone as heard ($build)"
         configure_and_build "$build" address
+        # Not the tone as heard: its output holds 40 ms, which the sanitizers'
+        # slowdown can run dry, so what it measures is the slowdown. The
+        # plain suite runs it; its generator's pieces run here in test_tone.
         ASAN_OPTIONS=detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1 \
             LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0" \
             UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-            ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$ctest_jobs"
+            ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$ctest_jobs" \
+            -E '^test_tone_pulse$'
         ;;
     thread)
         build=${KORVANE_TSAN_BUILD:-$root/build-tsan}
