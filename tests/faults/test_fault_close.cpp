@@ -6,7 +6,7 @@
 #include "monitor/korvane_thread.h"
 #include "storage/store.h"
 #include "tests/faults/fault_support.h"
-#include "tests/faults/script_server.h"
+#include "tests/support/test_http_server.h"
 #include "tests/support/test_main.h"
 
 #include <QElapsedTimer>
@@ -16,9 +16,9 @@
 
 #include <memory>
 
-using korvane::faults::Reply;
-using korvane::faults::ScriptServer;
-using korvane::faults::Served;
+using korvane::testing::Reply;
+using korvane::testing::Served;
+using korvane::testing::TestHttpServer;
 
 namespace store = korvane::store;
 
@@ -76,7 +76,7 @@ private slots:
     {
         QFETCH(QString, path);
         QFETCH(QByteArray, waiting_on);
-        ScriptServer server(scripted);
+        TestHttpServer server(scripted);
         QTemporaryDir home;
         QVERIFY(home.isValid());
         korvane::testing::use_home(home.path());
@@ -118,7 +118,7 @@ private slots:
     // once, with exit status 0.
     void process_quits_at_once_with_status_zero()
     {
-        ScriptServer server(scripted);
+        TestHttpServer server(scripted);
         QTemporaryDir home;
         QVERIFY(home.isValid());
         seed(home.path(), {server.url(QStringLiteral("/hang"))});

@@ -3,10 +3,8 @@
 // on the loopback; certificates are made by openssl when the test starts.
 
 #include "monitor/site_check.h"
-#include "tests/faults/fault_server.h"
 #include "tests/faults/fault_support.h"
 #include "tests/faults/tls_servers.h"
-#include "tests/support/socket_compat.h"
 #include "tests/support/test_http_server.h"
 #include "tests/support/test_main.h"
 
@@ -21,7 +19,6 @@
 
 using korvane::check_sites;
 using korvane::CheckResult;
-using korvane::faults::FaultServer;
 using korvane::faults::MemoryWatch;
 using korvane::faults::TlsServers;
 using korvane::testing::refused_port;
@@ -38,19 +35,6 @@ const qint64 watchdog_ms = 20000 * korvane::faults::slowdown();
 // A response body kept in memory would show as hundreds of MB here.
 constexpr qint64 peak_bound_kb = 256 * 1024;
 constexpr qint64 rss_bound_kb = 32 * 1024;
-
-quint16 refused_port6()
-{
-    namespace sock = korvane::testing::sock;
-    const int fd = sock::tcp_socket(AF_INET6);
-    sockaddr_in6 address{};
-    address.sin6_family = AF_INET6;
-    address.sin6_addr = in6addr_loopback;
-    if (fd < 0 || sock::bind_named(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
-        qFatal("no IPv6 loopback");
-    sock::close(fd);
-    return ntohs(address.sin6_port);
-}
 
 struct Outcome {
     CheckResult result;
@@ -88,9 +72,8 @@ QString redirect_to(const QString &target)
 class TestFaultHttp : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<FaultServer> fault;
-    std::unique_ptr<FaultServer> fault6;
-    std::unique_ptr<TestHttpServer> plain;
+    std::unique_ptr<TestHttpServer> http;
+    std::unique_ptr<TestHttpServer> http6;
     TlsServers tls;
 
     // The rows that end quickly, for the repeated run.
@@ -99,11 +82,9 @@ class TestFaultHttp : public QObject {
 private slots:
     void initTestCase()
     {
-        fault = std::make_unique<FaultServer>();
-        fault6 = std::make_unique<FaultServer>(FaultServer::Family::ipv6);
-        plain = std::make_unique<TestHttpServer>();
-        QVERIFY(fault->listening());
-        QVERIFY2(fault6->listening(), "the IPv6 loopback is needed");
+        http = std::make_unique<TestHttpServer>();
+        http6 = std::make_unique<TestHttpServer>(TestHttpServer::Family::ipv6);
+        QVERIFY2(http6->listening(), "the IPv6 loopback is needed");
 #ifndef Q_OS_WIN
         QString error;
         QVERIFY2(tls.start(&error), qPrintable(error));
@@ -111,21 +92,18 @@ private slots:
 
         // One-time costs (TLS library, trusted authorities, resolver) are
         // paid here, so that the rows show only what each fault costs.
-        check_sites(
-            {fault->url("/200"), fault6->url("/200"), tls.url(TlsServers::Kind::self_signed)},
-            timeout_seconds);
+        check_sites({http->url("/200"), http6->url("/200"), tls.url(TlsServers::Kind::self_signed)},
+                    timeout_seconds);
     }
     void init()
     {
-        fault->clear();
-        fault6->clear();
-        plain->clear();
+        http->clear();
+        http6->clear();
     }
     void cleanupTestCase()
     {
-        fault.reset();
-        fault6.reset();
-        plain.reset();
+        http.reset();
+        http6.reset();
     }
 
     void fault_is_classified_in_time_data()
@@ -134,57 +112,58 @@ private slots:
         QTest::addColumn<bool>("available");
         // Bound on the time the check may take.
         QTest::addColumn<int>("bound_ms");
-        // Requests the fault server must have seen (-1: not looked at).
+        // Requests the server must have seen (-1: not looked at).
         QTest::addColumn<int>("requests");
 
         const int quick = 3000;
         // One silent wait of the timeout, with room for a loaded machine.
         const int one_timeout = int(timeout_seconds) * 1000 + 3000;
-        const auto at = [this](const char *path) { return fault->url(QString::fromLatin1(path)); };
+        const auto at = [this](const char *path) { return http->url(QString::fromLatin1(path)); };
 
         QTest::newRow("connection refused")
             << QStringLiteral("http://127.0.0.1:%1/").arg(refused_port()) << false << quick << -1;
         QTest::newRow("connection refused, IPv6")
-            << QStringLiteral("http://[::1]:%1/").arg(refused_port6()) << false << quick << -1;
+            << QStringLiteral("http://[::1]:%1/").arg(refused_port(TestHttpServer::Family::ipv6))
+            << false << quick << -1;
         QTest::newRow("accepted, never answered")
-            << plain->url("/hang") << false << one_timeout << -1;
+            << http->url("/hang") << false << one_timeout << -1;
         QTest::newRow("reset mid-headers") << at("/reset-in-head") << false << quick << 1;
-        QTest::newRow("headers stall")
-            << plain->url("/headers-stall") << false << one_timeout << -1;
-        QTest::newRow("garbage status line") << at("/status/2x0%20Fine") << false << quick << 1;
-        QTest::newRow("status line without code") << at("/status/OK") << false << quick << 1;
-        QTest::newRow("status 999") << at("/status/999%20Odd") << false << quick << 1;
+        QTest::newRow("headers stall") << http->url("/headers-stall") << false << one_timeout << -1;
+        QTest::newRow("garbage status line")
+            << at("/status-line/2x0%20Fine") << false << quick << 1;
+        QTest::newRow("status line without code") << at("/status-line/OK") << false << quick << 1;
+        QTest::newRow("status 999") << at("/status-line/999%20Odd") << false << quick << 1;
         QTest::newRow("binary status line") << at("/raw-status") << false << quick << 1;
         QTest::newRow("HTTP/0.9 reply") << at("/http09") << false << quick << 1;
         QTest::newRow("headers that never end") << at("/endless-headers") << false << quick << 1;
         QTest::newRow("headers that drip, never end")
             << at("/dripping-headers") << false << 2 * one_timeout << 1;
-        QTest::newRow("body that never ends") << plain->url("/endless") << true << quick << -1;
-        QTest::newRow("body stalls") << plain->url("/body-stall") << true << quick << -1;
+        QTest::newRow("body that never ends") << http->url("/endless") << true << quick << -1;
+        QTest::newRow("body stalls") << http->url("/body-stall") << true << quick << -1;
         QTest::newRow("1 GB body, with length") << at("/gigabyte") << true << quick << 1;
         QTest::newRow("1 GB body, no length") << at("/gigabyte-unsized") << true << quick << 1;
         QTest::newRow("redirect loop") << at("/loop") << false << quick << 31;
         QTest::newRow("redirect to ftp://")
-            << fault->url(redirect_to(QStringLiteral("ftp://127.0.0.1:%1/").arg(refused_port())))
+            << http->url(redirect_to(QStringLiteral("ftp://127.0.0.1:%1/").arg(refused_port())))
             << false << quick << 1;
         QTest::newRow("redirect to file://")
-            << fault->url(redirect_to("file:///etc/passwd")) << false << quick << 1;
+            << http->url(redirect_to("file:///etc/passwd")) << false << quick << 1;
         QTest::newRow("self-signed certificate")
             << tls.url(TlsServers::Kind::self_signed) << false << quick << -1;
         QTest::newRow("expired certificate")
             << tls.url(TlsServers::Kind::expired) << false << quick << -1;
         QTest::newRow("wrong-host certificate")
             << tls.url(TlsServers::Kind::wrong_host) << false << quick << -1;
-        QTest::newRow("IPv6 loopback") << fault6->url("/200") << true << quick << -1;
+        QTest::newRow("IPv6 loopback") << http6->url("/200") << true << quick << -1;
         QTest::newRow("URL of 100 kB")
-            << fault->url("/200?q=" + QString(100 * 1024, 'a')) << true << quick << 1;
+            << http->url("/200?q=" + QString(100 * 1024, 'a')) << true << quick << 1;
         QTest::newRow("URL with spaces") << at("/200?q=with spaces") << true << quick << 1;
         QTest::newRow("space in the host")
-            << QStringLiteral("http://bad host.localhost:%1/200").arg(fault->port()) << false
+            << QStringLiteral("http://bad host.localhost:%1/200").arg(http->port()) << false
             << quick << 0;
         // Names under .localhost are answered by libcurl itself, never looked up.
         QTest::newRow("non-ASCII host")
-            << QStringLiteral("http://b\u00fccher.localhost:%1/200").arg(fault->port()) << true
+            << QStringLiteral("http://b\u00fccher.localhost:%1/200").arg(http->port()) << true
             << quick << 1;
     }
     void fault_is_classified_in_time()
@@ -219,7 +198,7 @@ private slots:
             outcome.elapsed_ms < bound,
             qPrintable(QStringLiteral("%1 ms, bound %2 ms").arg(outcome.elapsed_ms).arg(bound)));
         if (requests >= 0)
-            QCOMPARE(fault->requests().size(), requests);
+            QCOMPARE(http->requests().size(), requests);
         if (korvane::faults::memory_is_measurable()) {
             QVERIFY2(peak < peak_bound_kb, qPrintable(memory.text()));
             QVERIFY2(grown < rss_bound_kb, qPrintable(memory.text()));
@@ -234,13 +213,13 @@ private slots:
     void gigabyte_is_not_downloaded()
     {
         for (const char *path : {"/gigabyte", "/gigabyte-unsized"}) {
-            fault->clear();
-            const Outcome outcome = run_check(fault->url(QString::fromLatin1(path)));
+            http->clear();
+            const Outcome outcome = run_check(http->url(QString::fromLatin1(path)));
             QCOMPARE(outcome.result.available.size(), 1);
             // What the kernel buffers hold comes on top of what was read.
-            QTRY_VERIFY(fault->body_bytes_sent() > 0);
-            QVERIFY2(fault->body_bytes_sent() < 64 * 1024 * 1024,
-                     qPrintable(QString::number(fault->body_bytes_sent())));
+            QTRY_VERIFY(http->body_bytes_sent() > 0);
+            QVERIFY2(http->body_bytes_sent() < 64 * 1024 * 1024,
+                     qPrintable(QString::number(http->body_bytes_sent())));
         }
     }
 
@@ -251,11 +230,10 @@ private slots:
 #ifdef Q_OS_WIN
         QSKIP("the Windows libcurl of tools/windows/toolchain.sh is built without IDN support");
 #endif
-        const QString url =
-            QStringLiteral("http://b\u00fccher.localhost:%1/200").arg(fault->port());
+        const QString url = QStringLiteral("http://b\u00fccher.localhost:%1/200").arg(http->port());
         QCOMPARE(run_check(url).result.available, QStringList{url});
-        QCOMPARE(fault->hosts(),
-                 QStringList{QStringLiteral("xn--bcher-kva.localhost:%1").arg(fault->port())});
+        QCOMPARE(http->hosts(),
+                 QStringList{QStringLiteral("xn--bcher-kva.localhost:%1").arg(http->port())});
     }
 
     // The same certificates with the test's authority trusted: the valid one

@@ -4,24 +4,23 @@
 
 #include "monitor/site_check.h"
 #include "tests/faults/fault_support.h"
-#include "tests/faults/script_server.h"
-#include "tests/faults/server_socket.h"
 #include "tests/support/socket_compat.h"
+#include "tests/support/test_http_server.h"
 #include "tests/support/test_main.h"
 
 #include <QElapsedTimer>
 
 using korvane::check_sites;
 using korvane::CheckResult;
-using korvane::faults::Reply;
-using korvane::faults::ScriptServer;
-using korvane::faults::Served;
+using korvane::testing::Reply;
+using korvane::testing::Served;
+using korvane::testing::TestHttpServer;
 
 namespace sock = korvane::testing::sock;
 
 namespace {
 
-QStringList numbered(const ScriptServer &server, const QString &prefix, int count)
+QStringList numbered(const TestHttpServer &server, const QString &prefix, int count)
 {
     QStringList urls;
     for (int i = 0; i < count; ++i)
@@ -72,7 +71,7 @@ class UnansweredPort {
 public:
     UnansweredPort()
     {
-        listener_ = korvane::faults::listen_loopback(port_, 0);
+        listener_ = sock::bind_loopback(AF_INET, port_, 0);
         for (int &fd : fillers_)
             fd = sock::start_connect_loopback(port_);
         QTest::qWait(100);
@@ -108,7 +107,7 @@ private slots:
     void dead_kept_alive_connections_are_retried_for_every_url()
     {
         QFETCH(int, count);
-        ScriptServer server(answer_once_per_connection);
+        TestHttpServer server(answer_once_per_connection);
         const QStringList urls = numbered(server, QStringLiteral("/page/"), count);
         QElapsedTimer clock;
         clock.start();
@@ -128,7 +127,7 @@ private slots:
 
     void slow_redirect_chain_over_dying_connections_is_followed()
     {
-        ScriptServer server(answer_once_per_connection);
+        TestHttpServer server(answer_once_per_connection);
         const int hops = 20;
         const QString url = server.url(QStringLiteral("/chain/%1").arg(hops));
         QElapsedTimer clock;
@@ -168,7 +167,7 @@ private slots:
         QFETCH(int, delay_ms);
         QFETCH(QString, before);
         QFETCH(bool, available);
-        ScriptServer server([delay_ms](const QByteArray &target, const Served &) {
+        TestHttpServer server([delay_ms](const QByteArray &target, const Served &) {
             Reply reply;
             if (target == "/slow")
                 reply.delay_ms = delay_ms;
@@ -217,7 +216,7 @@ private slots:
     // timeout, also after a request that went well.
     void connect_is_bounded_by_the_timeout()
     {
-        ScriptServer server([](const QByteArray &, const Served &) { return Reply{}; });
+        TestHttpServer server([](const QByteArray &, const Served &) { return Reply{}; });
         const UnansweredPort silent;
         const QString unanswered = QStringLiteral("http://127.0.0.1:%1/").arg(silent.port());
         const QStringList urls{server.url(QStringLiteral("/first")), unanswered};
@@ -256,7 +255,7 @@ private slots:
     {
         QFETCH(QString, path);
         QFETCH(QString, target);
-        ScriptServer server([](const QByteArray &, const Served &) { return Reply{}; });
+        TestHttpServer server([](const QByteArray &, const Served &) { return Reply{}; });
         const QString url = server.url(path);
         const CheckResult result = check_sites({url}, 5);
         QCOMPARE(result.available, QStringList{url});

@@ -11,7 +11,7 @@
 #include "monitor/korvane_thread.h"
 #include "monitor/site_check.h"
 #include "tests/faults/fault_support.h"
-#include "tests/faults/script_server.h"
+#include "tests/support/test_http_server.h"
 #include "tests/support/test_main.h"
 
 #include <QDateTime>
@@ -26,9 +26,9 @@
 
 using korvane::check_sites;
 using korvane::CheckResult;
-using korvane::faults::Reply;
-using korvane::faults::ScriptServer;
-using korvane::faults::Served;
+using korvane::testing::Reply;
+using korvane::testing::Served;
+using korvane::testing::TestHttpServer;
 
 namespace {
 
@@ -289,7 +289,7 @@ void compare(const Schedule &schedule, int sweep, const QStringList &urls,
     }
 }
 
-QStringList site_urls(const ScriptServer &server, int sites)
+QStringList site_urls(const TestHttpServer &server, int sites)
 {
     QStringList urls{server.url(QStringLiteral("/mark"))};
     for (int site = 0; site < sites; ++site)
@@ -302,7 +302,7 @@ void sweep_directly(quint64 seed, int sites, int sweeps, std::chrono::millisecon
                     Tally &tally)
 {
     Schedule schedule(seed, int(timeout.count()));
-    ScriptServer server(
+    TestHttpServer server(
         [&schedule](const QByteArray &target, const Served &) { return schedule.reply(target); });
     const QStringList urls = site_urls(server, sites);
     for (int i = 0; i < sweeps; ++i) {
@@ -320,7 +320,7 @@ void sweep_through_worker(quint64 seed, int sites, int sweeps, Tally &tally)
 {
     const qint64 timeout_seconds = korvane::faults::slowdown();
     Schedule schedule(seed, int(timeout_seconds * 1000));
-    ScriptServer server(
+    TestHttpServer server(
         [&schedule](const QByteArray &target, const Served &) { return schedule.reply(target); });
     const QStringList urls = site_urls(server, sites);
     KorvaneThread worker(urls, 0, timeout_seconds);

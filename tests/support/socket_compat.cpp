@@ -262,6 +262,38 @@ sockaddr_in loopback(unsigned short port)
 
 } // namespace
 
+int bind_loopback(int family, unsigned short &port, int backlog)
+{
+    const int fd = tcp_socket(family);
+    if (fd < 0)
+        return -1;
+    const int on = 1;
+#ifndef _WIN32
+    // On Windows this would let a second listener take the same port.
+    set_option(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+#endif
+    sockaddr_storage storage{};
+    int size = 0;
+    if (family == AF_INET6) {
+        set_option(fd, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
+        auto &address = reinterpret_cast<sockaddr_in6 &>(storage);
+        address.sin6_family = AF_INET6;
+        address.sin6_addr = in6addr_loopback;
+        size = int(sizeof address);
+    } else {
+        reinterpret_cast<sockaddr_in &>(storage) = loopback(0);
+        size = int(sizeof(sockaddr_in));
+    }
+    auto *address = reinterpret_cast<sockaddr *>(&storage);
+    if (bind_named(fd, address, size) != 0 || (backlog >= 0 && listen(fd, backlog) != 0)) {
+        close(fd);
+        return -1;
+    }
+    port = ntohs(family == AF_INET6 ? reinterpret_cast<sockaddr_in6 &>(storage).sin6_port
+                                    : reinterpret_cast<sockaddr_in &>(storage).sin_port);
+    return fd;
+}
+
 int connect_loopback(unsigned short port)
 {
     const int fd = tcp_socket(AF_INET);

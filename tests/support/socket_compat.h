@@ -63,6 +63,10 @@ int connect(int fd, const sockaddr *address, int size);
 int set_option(int fd, int level, int name, const void *value, int size);
 // The peer then sees a reset instead of an orderly end.
 int reset_on_close(int fd);
+// A socket of `family` (AF_INET, AF_INET6) bound to that family's loopback
+// address on a port the system picks, which is written to `port`; it
+// listens with `backlog` unless that is negative. -1 on failure.
+int bind_loopback(int family, unsigned short &port, int backlog);
 // A connection to 127.0.0.1:`port`; -1 when nothing accepts.
 int connect_loopback(unsigned short port);
 // A non-blocking socket whose connection to 127.0.0.1:`port` has been
