@@ -18,28 +18,6 @@
 
 namespace korvane::bench {
 
-namespace {
-
-QFont make_font(int point_size, bool bold, const QString &family = QString())
-{
-    QFont font;
-    if (!family.isEmpty())
-        font.setFamily(family);
-    font.setPointSize(point_size);
-    font.setBold(bold);
-    return font;
-}
-
-QLabel *heading(const QString &text, const QFont &font, const QString &style, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setFont(font);
-    label->setStyleSheet(style);
-    return label;
-}
-
-} // namespace
-
 BareWindow::BareWindow(const QStringList &sites, QWidget *parent)
     : QMainWindow(parent)
     , sites_(sites)
@@ -68,17 +46,30 @@ BareWindow::BareWindow(const QStringList &sites, QWidget *parent)
     auto *column = new QVBoxLayout;
     column->setSpacing(20);
     column->setContentsMargins(15, 15, 15, 15);
-    const QFont button_font = make_font(13, true);
-    const QFont label_font = make_font(14, true);
-    const QFont title_font = make_font(24, true, QStringLiteral("Arial"));
-    const QFont input_font = make_font(12, false);
+    QFont button_font;
+    button_font.setPointSize(13);
+    button_font.setBold(true);
+    QFont label_font = button_font;
+    label_font.setPointSize(14);
+    QFont title_font = button_font;
+    title_font.setFamily(QStringLiteral("Arial"));
+    title_font.setPointSize(24);
+    QFont input_font;
+    input_font.setPointSize(12);
+    // A plain label in one of the window's fonts and looks.
+    const auto heading = [central](const QString &text, const QFont &font, const QString &style) {
+        auto *label = new QLabel(text, central);
+        label->setFont(font);
+        label->setStyleSheet(style);
+        return label;
+    };
 
     auto *title = heading(QStringLiteral("KORVANE"), title_font,
-                          QStringLiteral("color: #000066; margin-bottom: 10px;"), central);
+                          QStringLiteral("color: #000066; margin-bottom: 10px;"));
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
     column->addWidget(heading(QStringLiteral("ENTER NEW WEBSITE FOR MONITORING:"), label_font,
-                              QStringLiteral("color: #000066; margin-bottom: 5px;"), central));
+                              QStringLiteral("color: #000066; margin-bottom: 5px;")));
 
     auto *input_row = new QHBoxLayout;
     auto *site_input = new QLineEdit(central);
@@ -94,7 +85,7 @@ BareWindow::BareWindow(const QStringList &sites, QWidget *parent)
     column->addLayout(input_row);
 
     column->addWidget(heading(QStringLiteral("MONITORED WEBSITES:"), label_font,
-                              QStringLiteral("color: #000066; margin-bottom: 10px;"), central));
+                              QStringLiteral("color: #000066; margin-bottom: 10px;")));
     list = new QListWidget(central);
     list->setStyleSheet(
         QStringLiteral("QListWidget { font-size: 14px; font-weight: bold; border: 2px solid #999; "
@@ -121,10 +112,10 @@ BareWindow::BareWindow(const QStringList &sites, QWidget *parent)
     control_row->addSpacerItem(
         new QSpacerItem(20, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
     countdown_label =
-        heading(text::countdown_text(900), label_font, QStringLiteral("color: #000066;"), central);
+        heading(text::countdown_text(900), label_font, QStringLiteral("color: #000066;"));
     control_row->addWidget(countdown_label);
     control_row->addWidget(heading(QStringLiteral("Monitoring active"), label_font,
-                                   QStringLiteral("color: #000066;"), central));
+                                   QStringLiteral("color: #000066;")));
     column->addLayout(control_row);
 
     auto *sound_row = new QHBoxLayout;
@@ -142,8 +133,8 @@ BareWindow::BareWindow(const QStringList &sites, QWidget *parent)
     column->addLayout(sound_row);
 
     auto *settings_row = new QHBoxLayout;
-    settings_row->addWidget(heading(QStringLiteral("SETTINGS:"), label_font,
-                                    QStringLiteral("color: #000066;"), central));
+    settings_row->addWidget(
+        heading(QStringLiteral("SETTINGS:"), label_font, QStringLiteral("color: #000066;")));
     const auto settings_input = [&](const QString &caption, qint64 value) {
         settings_row->addWidget(new QLabel(caption, central));
         auto *input = new QLineEdit(QString::number(value), central);
