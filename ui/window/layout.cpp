@@ -76,6 +76,18 @@ template <typename Row> Row *make_row()
     return row;
 }
 
+// A command button of the column, in its font and look, with the name a
+// screen reader gives it.
+QPushButton *command_button(const QString &text, const QFont &font, const QString &look,
+                            const QString &name, QWidget *parent)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setFont(font);
+    button->setStyleSheet(look);
+    button->setAccessibleName(name);
+    return button;
+}
+
 } // namespace
 
 void KorvaneGUI::init_ui()
@@ -127,10 +139,8 @@ void KorvaneGUI::init_ui()
     prompt->setBuddy(site_input);
     connect(site_input, &QLineEdit::returnPressed, this, &KorvaneGUI::add_website);
     input_row->addWidget(site_input);
-    add_button = new QPushButton(QStringLiteral("+ ADD"), central);
-    add_button->setFont(button_font);
-    add_button->setStyleSheet(korvane::looks::add());
-    add_button->setAccessibleName(QStringLiteral("Add"));
+    add_button = command_button(QStringLiteral("+ ADD"), button_font, korvane::looks::add(),
+                                QStringLiteral("Add"), central);
     connect(add_button, &QPushButton::clicked, this, &KorvaneGUI::add_website);
     korvane::looks::keep_room_for_text(add_button);
     input_row->addWidget(add_button);
@@ -163,10 +173,9 @@ void KorvaneGUI::init_ui()
     add_section_gap(column);
 
     auto *control_row = make_row<QHBoxLayout>();
-    pause_button = new QPushButton(korvane::looks::pause_text(), central);
-    pause_button->setFont(button_font);
-    pause_button->setStyleSheet(korvane::looks::pause_running());
-    pause_button->setAccessibleName(QStringLiteral("Pause monitoring"));
+    pause_button =
+        command_button(korvane::looks::pause_text(), button_font, korvane::looks::pause_running(),
+                       QStringLiteral("Pause monitoring"), central);
     connect(pause_button, &QPushButton::clicked, this, &KorvaneGUI::toggle_pause);
     korvane::looks::keep_room_for_texts(
         pause_button, {korvane::looks::pause_text(), korvane::looks::resume_text()});
@@ -202,11 +211,10 @@ void KorvaneGUI::init_ui()
     connect(sound_button, &QPushButton::clicked, this, &KorvaneGUI::toggle_sound);
     sound_row->addWidget(sound_button);
     sound_row->addStretch();
-    check_now_button = new QPushButton(QStringLiteral("\U0001F50D CHECK NOW"), central);
-    check_now_button->setFont(button_font);
-    check_now_button->setStyleSheet(korvane::looks::check_now());
+    check_now_button =
+        command_button(QStringLiteral("\U0001F50D CHECK NOW"), button_font,
+                       korvane::looks::check_now(), QStringLiteral("Check now"), central);
     check_now_button->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
-    check_now_button->setAccessibleName(QStringLiteral("Check now"));
     connect(check_now_button, &QPushButton::clicked, this, &KorvaneGUI::manual_check);
     korvane::looks::keep_room_for_text(check_now_button);
     sound_row->addWidget(check_now_button);
@@ -241,10 +249,9 @@ void KorvaneGUI::init_ui()
     beep_frequency_input = settings_input(QStringLiteral("Beep Frequency (Hz):"), beep_frequency);
     interval_input = settings_input(QStringLiteral("Monitoring Interval (min):"), interval_minutes);
     timeout_input = settings_input(QStringLiteral("Timeout (s):"), timeout_seconds);
-    auto *apply_button = new QPushButton(QStringLiteral("APPLY SETTINGS"), central);
-    apply_button->setFont(button_font);
-    apply_button->setStyleSheet(korvane::looks::apply());
-    apply_button->setAccessibleName(QStringLiteral("Apply settings"));
+    auto *apply_button =
+        command_button(QStringLiteral("APPLY SETTINGS"), button_font, korvane::looks::apply(),
+                       QStringLiteral("Apply settings"), central);
     connect(apply_button, &QPushButton::clicked, this, &KorvaneGUI::apply_settings);
     korvane::looks::keep_room_for_text(apply_button);
     settings_row->addWidget(apply_button);
