@@ -14,6 +14,7 @@
 #include "monitor/manual_check_thread.h"
 #include "storage/store.h"
 #include "tests/support/store_seeder.h"
+#include "tests/support/window_view.h"
 #include "ui/window/site_rows.h"
 
 #include <QCheckBox>

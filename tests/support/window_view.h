@@ -1,0 +1,127 @@
+#pragma once
+
+// What the window shows, read off its widgets the way a user (or a screen
+// reader) reads them, for tests that build a window. Tests assert on this or
+// on the store, not on the window's own copies of its state.
+
+#include "app/korvane_gui.h"
+#include "ui/looks.h"
+#include "ui/text_format.h"
+#include "ui/window/button_room.h"
+#include "ui/window/site_rows.h"
+
+#include <QCheckBox>
+#include <QHash>
+#include <QLabel>
+#include <QLineEdit>
+#include <QList>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStringList>
+
+namespace korvane::testing::view {
+
+// The URLs of the list, top to bottom: each row's item keeps its URL as the
+// text a screen reader reads.
+inline QStringList urls(const KorvaneGUI &gui)
+{
+    QStringList shown;
+    for (int row = 0; row < gui.website_list->count(); ++row)
+        shown.append(gui.website_list->item(row)->text());
+    return shown;
+}
+
+inline int row_of(const KorvaneGUI &gui, const QString &url)
+{
+    return urls(gui).indexOf(url);
+}
+
+// The row's check box; a row far from the view gets its widgets at once.
+inline QCheckBox *checkbox(KorvaneGUI &gui, int row)
+{
+    QWidget *widget = gui.site_rows->widget(row);
+    return widget ? widget->findChild<QCheckBox *>() : nullptr;
+}
+
+// Whether the row of `url` shows its check box ticked; false when the URL is
+// not listed.
+inline bool ticked(KorvaneGUI &gui, const QString &url)
+{
+    const int row = row_of(gui, url);
+    QCheckBox *box = row < 0 ? nullptr : checkbox(gui, row);
+    return box && box->isChecked();
+}
+
+// Each listed URL with its check box, as the store's flags are compared.
+inline QHash<QString, bool> ticks(KorvaneGUI &gui)
+{
+    QHash<QString, bool> shown;
+    const QStringList listed = urls(gui);
+    for (int row = 0; row < listed.size(); ++row) {
+        QCheckBox *box = checkbox(gui, row);
+        shown.insert(listed.at(row), box && box->isChecked());
+    }
+    return shown;
+}
+
+enum class Dot { none, green, red, yellow };
+
+// The look of the status dot in the row of `url`.
+inline Dot dot(KorvaneGUI &gui, const QString &url)
+{
+    const int row = row_of(gui, url);
+    QWidget *widget = row < 0 ? nullptr : gui.site_rows->widget(row);
+    const QLabel *label =
+        widget ? widget->findChild<QLabel *>(QStringLiteral("status_indicator")) : nullptr;
+    if (!label)
+        return Dot::none;
+    const QString look = label->styleSheet();
+    if (look == korvane::looks::green_dot())
+        return Dot::green;
+    if (look == korvane::looks::red_dot())
+        return Dot::red;
+    if (look == korvane::looks::yellow_dot())
+        return Dot::yellow;
+    return Dot::none;
+}
+
+// The listed URLs whose dot shows `look`, in list order.
+inline QStringList urls_with(KorvaneGUI &gui, Dot look)
+{
+    QStringList found;
+    for (const QString &url : urls(gui)) {
+        if (dot(gui, url) == look)
+            found.append(url);
+    }
+    return found;
+}
+
+inline bool sound_on(const KorvaneGUI &gui)
+{
+    return gui.sound_button->text() == QStringLiteral("\U0001F50A SOUND ON");
+}
+
+inline bool paused(const KorvaneGUI &gui)
+{
+    return gui.pause_button->text() == korvane::looks::resume_text();
+}
+
+// The countdown as shown, in seconds' terms: compare with countdown(n).
+inline QString countdown(const KorvaneGUI &gui)
+{
+    return gui.countdown_label->text();
+}
+inline QString countdown(qint64 seconds)
+{
+    return korvane::text::countdown_text(seconds);
+}
+
+// The four settings inputs, in the window's order: beep duration, beep
+// frequency, interval, timeout.
+inline QStringList settings_texts(const KorvaneGUI &gui)
+{
+    return {gui.beep_duration_input->text(), gui.beep_frequency_input->text(),
+            gui.interval_input->text(), gui.timeout_input->text()};
+}
+
+} // namespace korvane::testing::view
