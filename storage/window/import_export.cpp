@@ -3,15 +3,10 @@
 #include "storage/file_io.h"
 #include "storage/json_io.h"
 #include "ui/window/menu_command.h"
-#include "ui/window/message_box.h"
 
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
-#include <QLineEdit>
-#include <QMessageBox>
-
-#include <exception>
 
 namespace json_io = korvane::json_io;
 namespace store = korvane::store;
