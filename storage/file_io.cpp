@@ -1,6 +1,8 @@
 #include "storage/file_io.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace korvane::file_io {
@@ -30,6 +32,21 @@ void write_file(const QString &path, const std::string &text)
     }
     if (!file.commit())
         throw failed(file.errorString());
+}
+
+QByteArray read_file(const QString &path, qint64 max_bytes)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile())
+        throw FileError(QStringLiteral("%1 is not a regular file").arg(shown));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw FileError(QStringLiteral("%1 cannot be read: %2").arg(shown, file.errorString()));
+    QByteArray bytes = file.read(max_bytes);
+    if (file.error() != QFileDevice::NoError)
+        throw FileError(QStringLiteral("%1 cannot be read: %2").arg(shown, file.errorString()));
+    return bytes;
 }
 
 } // namespace korvane::file_io

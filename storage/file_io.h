@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <stdexcept>
@@ -7,7 +8,8 @@
 
 namespace korvane::file_io {
 
-// A file that cannot be written; the message names the path and the reason.
+// A file that cannot be read or written; the message names the path and the
+// reason.
 class FileError : public std::runtime_error {
 public:
     explicit FileError(const QString &message)
@@ -20,5 +22,10 @@ public:
 // renamed over it only when complete, so a failure part-way leaves the earlier
 // file at that path as it was. Throws FileError.
 void write_file(const QString &path, const std::string &text);
+
+// The first `max_bytes` bytes of the file at `path`. Only a regular file (or a
+// link to one) is opened: a pipe would wait for a writer and a device may
+// never end. Throws FileError.
+QByteArray read_file(const QString &path, qint64 max_bytes);
 
 } // namespace korvane::file_io

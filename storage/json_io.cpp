@@ -2,9 +2,6 @@
 
 #include "storage/json_reader.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QString>
 
 #include <nlohmann/json.hpp>
@@ -326,25 +323,6 @@ ImportPlan parse_import(const QByteArray &file_bytes)
     plan.websites = parse_websites(document);
     plan.settings = parse_settings(document);
     return plan;
-}
-
-QByteArray read_import_file(const QString &path)
-{
-    // Opening a pipe waits for a writer and a device may never end: only a
-    // regular file (or a link to one) is opened at all.
-    const QFileInfo info(path);
-    if (info.exists() && !info.isFile())
-        fail(QStringLiteral("%1 is not a regular file").arg(QDir::toNativeSeparators(path)));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        fail(QStringLiteral("%1 cannot be read: %2")
-                 .arg(QDir::toNativeSeparators(path), file.errorString()));
-    // One byte past the limit is enough for parse_import to refuse the file.
-    QByteArray bytes = file.read(max_import_bytes + 1);
-    if (file.error() != QFileDevice::NoError)
-        fail(QStringLiteral("%1 cannot be read: %2")
-                 .arg(QDir::toNativeSeparators(path), file.errorString()));
-    return bytes;
 }
 
 QString url_for_message(const QString &url)

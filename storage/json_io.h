@@ -57,10 +57,6 @@ inline constexpr int max_import_depth = 4;
 // Throws ImportError with a message a user can act on.
 ImportPlan parse_import(const QByteArray &file_bytes);
 
-// The bytes of the file at `path`, up to one past max_import_bytes. Refuses
-// what is not a regular file before opening it. Throws ImportError.
-QByteArray read_import_file(const QString &path);
-
 // A URL as a message may quote it: a password in it ("user:secret@") is
 // shown as "***", so that no message box or report repeats it.
 QString url_for_message(const QString &url);

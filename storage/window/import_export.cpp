@@ -53,7 +53,9 @@ void KorvaneGUI::import_database()
     if (path.isEmpty())
         return;
     try {
-        const json_io::ImportPlan plan = json_io::parse_import(json_io::read_import_file(path));
+        // One byte past the limit is enough for parse_import to refuse the file.
+        const json_io::ImportPlan plan =
+            json_io::parse_import(korvane::file_io::read_file(path, json_io::max_import_bytes + 1));
 
         // All of the file or nothing: a site listed twice rolls it all back.
         const store::Settings settings =

@@ -1,6 +1,7 @@
 // The export file's layout and the rules for reading one back, without a
 // window: golden files written by hand, and tables of import files.
 
+#include "storage/file_io.h"
 #include "storage/json_io.h"
 #include "tests/support/test_main.h"
 
@@ -523,8 +524,9 @@ void TestJsonIo::only_regular_files_are_read()
 
     const auto read = [](const QString &path) {
         try {
-            return QString::fromUtf8(korvane::json_io::read_import_file(path));
-        } catch (const ImportError &error) {
+            return QString::fromUtf8(
+                korvane::file_io::read_file(path, korvane::json_io::max_import_bytes + 1));
+        } catch (const korvane::file_io::FileError &error) {
             return QStringLiteral("refused: ") + QString::fromUtf8(error.what());
         }
     };
@@ -541,7 +543,7 @@ void TestJsonIo::only_regular_files_are_read()
         QVERIFY(out.open(QIODevice::WriteOnly) &&
                 out.resize(korvane::json_io::max_import_bytes + 4096));
     }
-    QCOMPARE(korvane::json_io::read_import_file(file).size(),
+    QCOMPARE(korvane::file_io::read_file(file, korvane::json_io::max_import_bytes + 1).size(),
              korvane::json_io::max_import_bytes + 1);
 #endif
 }
