@@ -6,6 +6,7 @@
 
 #include "storage/store.h"
 #include "tests/support/store_probe.h"
+#include "tests/support/store_seeder.h"
 #include "tests/support/test_main.h"
 
 #include <QByteArray>
@@ -117,16 +118,13 @@ public:
     // A store as a user leaves it: six sites, one disabled, and settings.
     void seed(bool with_settings = true) const
     {
-        {
-            korvane::store::Database db = korvane::store::open_store(file());
-            korvane::store::in_transaction(db.get(), [&] {
-                for (int i = 1; i <= 6; ++i)
-                    korvane::store::insert_website(
-                        db.get(), QStringLiteral("http://127.0.0.1:9/kept-%1").arg(i), i != 4);
-                if (with_settings)
-                    korvane::store::write_settings(db.get(), {12, 880, 20, 5, true});
-            });
-        }
+        std::vector<korvane::store::Site> sites;
+        for (int i = 1; i <= 6; ++i)
+            sites.push_back({QStringLiteral("http://127.0.0.1:9/kept-%1").arg(i), i != 4});
+        korvane::testing::seed_store_file(
+            file(), sites,
+            with_settings ? std::optional<korvane::store::Settings>({12, 880, 20, 5, true})
+                          : std::nullopt);
         hand_over();
     }
 

@@ -6,6 +6,7 @@
 #include "monitor/korvane_thread.h"
 #include "storage/store.h"
 #include "tests/faults/fault_support.h"
+#include "tests/support/store_seeder.h"
 #include "tests/support/test_http_server.h"
 #include "tests/support/test_main.h"
 
@@ -44,18 +45,15 @@ Reply scripted(const QByteArray &target, const Served &)
     return reply;
 }
 
-void seed(const QString &home, const QStringList &sites)
+void seed(const QString &home, const QStringList &urls)
 {
-    QDir().mkpath(store::store_folder(home));
-    store::Database db = store::open_store(store::store_file(home));
-    store::in_transaction(db.get(), [&] {
-        for (const QString &url : sites)
-            store::insert_website(db.get(), url, true);
-        store::Settings settings;
-        settings.sound_enabled = false;
-        settings.timeout_seconds = timeout_seconds;
-        store::write_settings(db.get(), settings);
-    });
+    std::vector<store::Site> sites;
+    for (const QString &url : urls)
+        sites.push_back({url, true});
+    store::Settings settings;
+    settings.sound_enabled = false;
+    settings.timeout_seconds = timeout_seconds;
+    korvane::testing::seed_store_file(store::store_file(home), sites, settings);
 }
 
 } // namespace
