@@ -506,7 +506,7 @@ private slots:
             const QString added = "http://127.0.0.1:9/after-staying";
             gui->site_input->setText(added);
             gui->add_website();
-            QTRY_COMPARE(view::dot(*gui, added), view::Dot::red);
+            QTRY_COMPARE(gui->status_display->text(), QStringLiteral("7 SITE(S) UNAVAILABLE"));
             QVERIFY(gui->isVisible());
         }
         lock.reset();
