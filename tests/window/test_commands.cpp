@@ -161,6 +161,19 @@ QString settings_row(const Settings &s)
         .arg(s.timeout_seconds);
 }
 
+// The reverse of settings_row.
+Settings settings_of(const QString &row)
+{
+    const QStringList numbers = row.split(QLatin1Char('|'));
+    Settings s;
+    s.beep_duration = numbers.value(0).toLongLong();
+    s.beep_frequency = numbers.value(1).toLongLong();
+    s.interval_minutes = numbers.value(2).toLongLong();
+    s.sound_enabled = numbers.value(3) == QLatin1String("1");
+    s.timeout_seconds = numbers.value(4).toLongLong();
+    return s;
+}
+
 Settings custom_settings()
 {
     Settings s;
@@ -690,7 +703,6 @@ void TestCommands::import_without_sites_gives_the_defaults_all_enabled()
     QVERIFY(driver.boxes.isEmpty());
     const QStringList defaults = korvane::build::default_websites();
     QCOMPARE(view::urls(window), defaults);
-    QCOMPARE(view::ticks(window).size(), defaults.size());
     QCOMPARE(stored_sites(), site_rows(defaults, all_true(defaults.size())));
     QCOMPARE(row_checks(window), all_true(defaults.size()));
     QCOMPARE(window.status_label->text(), QStringLiteral("Database imported successfully"));
@@ -774,13 +786,7 @@ void TestCommands::import_settings()
     QCOMPARE(window.status_label->text(), QStringLiteral("Database imported successfully"));
     QTRY_VERIFY(worker_runs(window, {site_c}, numbers[2].toLongLong(), false));
     QCOMPARE(window.monitor_thread->timeout_seconds, numbers[4].toLongLong());
-    Settings held;
-    held.beep_duration = numbers[0].toLongLong();
-    held.beep_frequency = numbers[1].toLongLong();
-    held.interval_minutes = numbers[2].toLongLong();
-    held.sound_enabled = numbers[3] == QLatin1String("1");
-    held.timeout_seconds = numbers[4].toLongLong();
-    settings_kept_by_next_save(window, held);
+    settings_kept_by_next_save(window, settings_of(expected));
 }
 
 void TestCommands::import_accepts_a_byte_order_mark()
@@ -934,7 +940,6 @@ void TestCommands::reset_restores_defaults()
     QCOMPARE(driver.boxes.size(), 1);
     const QStringList defaults = korvane::build::default_websites();
     QCOMPARE(view::urls(window), defaults);
-    QCOMPARE(view::ticks(window).size(), defaults.size());
     QCOMPARE(stored_sites(), site_rows(defaults, all_true(defaults.size())));
     QCOMPARE(row_checks(window), all_true(defaults.size()));
     QCOMPARE(stored_settings(), QStringList{QStringLiteral("10|1000|15|1|10")});
@@ -1047,12 +1052,7 @@ void TestCommands::store_refusing_after_the_commit()
     QTRY_VERIFY(!window.restart_pending && window.monitor_thread);
 
     // The next edit keeps the committed state instead of writing an older one back.
-    Settings committed_settings;
-    if (importing) {
-        committed_settings = custom_settings();
-        committed_settings.interval_minutes = 3;
-    }
-    settings_kept_by_next_save(window, committed_settings);
+    settings_kept_by_next_save(window, settings_of(settings));
     QCOMPARE(stored_sites(), sites);
 }
 

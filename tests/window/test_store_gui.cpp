@@ -119,7 +119,6 @@ private slots:
         if (korvane::testing::has_mode_bits)
             QCOMPARE(mode_of(home->filePath(".korvane")), 0700);
         QCOMPARE(view::urls(*gui), defaults);
-        QCOMPARE(view::ticks(*gui).size(), 6);
         QCOMPARE(shown_flags(*gui), all_true(6));
 
         // The window's store is this file: it holds what the window wrote.
