@@ -14,6 +14,7 @@
 #include "tests/support/dialog_driver.h"
 #include "tests/support/store_seeder.h"
 #include "tests/support/test_main.h"
+#include "tests/support/window_view.h"
 #include "ui/window/site_rows.h"
 
 #include <QCheckBox>
@@ -47,6 +48,7 @@
 using korvane::store::Settings;
 using korvane::store::Site;
 using korvane::testing::DialogDriver;
+namespace view = korvane::testing::view;
 
 namespace {
 
@@ -159,6 +161,19 @@ QString settings_row(const Settings &s)
         .arg(s.timeout_seconds);
 }
 
+// The reverse of settings_row.
+Settings settings_of(const QString &row)
+{
+    const QStringList numbers = row.split(QLatin1Char('|'));
+    Settings s;
+    s.beep_duration = numbers.value(0).toLongLong();
+    s.beep_frequency = numbers.value(1).toLongLong();
+    s.interval_minutes = numbers.value(2).toLongLong();
+    s.sound_enabled = numbers.value(3) == QLatin1String("1");
+    s.timeout_seconds = numbers.value(4).toLongLong();
+    return s;
+}
+
 Settings custom_settings()
 {
     Settings s;
@@ -202,12 +217,6 @@ QList<bool> row_checks(KorvaneGUI &window)
     return checks;
 }
 
-QStringList input_texts(const KorvaneGUI &window)
-{
-    return {window.beep_duration_input->text(), window.beep_frequency_input->text(),
-            window.interval_input->text(), window.timeout_input->text()};
-}
-
 // What is wrong with the critical box a failed command shows (its title, the
 // fixed prefix, the reason); empty when nothing is.
 QString error_box_mismatch(const DialogDriver::Box &box, const QString &title,
@@ -223,14 +232,15 @@ QString error_box_mismatch(const DialogDriver::Box &box, const QString &title,
     return QString();
 }
 
-// What a failed command must leave alone.
+// What a failed command must leave alone, as the window shows it. The
+// settings it holds show in the inputs and the sound button; the next save
+// shows them in the store (settings_kept_by_next_save).
 struct WindowState {
-    explicit WindowState(const KorvaneGUI &window)
-        : websites(window.websites)
-        , enabled(window.website_enabled)
-        , settings(window.current_settings())
+    explicit WindowState(KorvaneGUI &window)
+        : websites(view::urls(window))
+        , enabled(view::ticks(window))
         , status(window.status_label->text())
-        , inputs(input_texts(window))
+        , inputs(view::settings_texts(window))
         , sound_button(window.sound_button->text())
         , rows(window.website_list->count())
         , worker(window.monitor_thread)
@@ -239,7 +249,6 @@ struct WindowState {
     }
     QStringList websites;
     QHash<QString, bool> enabled;
-    Settings settings;
     QString status;
     QStringList inputs;
     QString sound_button;
@@ -248,12 +257,11 @@ struct WindowState {
     bool restart_pending;
 };
 
-void verify_unchanged(const WindowState &before, const KorvaneGUI &window)
+void verify_unchanged(const WindowState &before, KorvaneGUI &window)
 {
     const WindowState now(window);
     QCOMPARE(now.websites, before.websites);
     QCOMPARE(now.enabled, before.enabled);
-    QCOMPARE(settings_row(now.settings), settings_row(before.settings));
     QCOMPARE(now.status, before.status);
     QCOMPARE(now.inputs, before.inputs);
     QCOMPARE(now.sound_button, before.sound_button);
@@ -266,7 +274,16 @@ void verify_unchanged(const WindowState &before, const KorvaneGUI &window)
 // Lets the first worker's first result arrive (it sets the status line), so
 // that only the command under test writes there afterwards.
 #define WAIT_FOR_FIRST_RESULT(window)                                                              \
-    QTRY_VERIFY(!(window).unavailable_sites.isEmpty() || !(window).available_sites.isEmpty())
+    QTRY_VERIFY((window).status_label->text() != QLatin1String("Monitoring active"))
+
+// The settings the window holds are `expected`: a change of the sound alone
+// stores all five.
+void settings_kept_by_next_save(KorvaneGUI &window, Settings expected)
+{
+    window.toggle_sound();
+    expected.sound_enabled = !expected.sound_enabled;
+    QCOMPARE(stored_settings(), QStringList{settings_row(expected)});
+}
 
 // The new worker a restart leads to, once the old one has ended.
 bool worker_runs(const KorvaneGUI &window, const QStringList &sites, qint64 interval, bool paused)
@@ -369,6 +386,7 @@ void TestCommands::cancelling_a_file_dialog_changes_nothing()
     verify_unchanged(before, window);
     QCOMPARE(file_bytes(db_file()), store_before);
     QCOMPARE(QDir(files->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+    settings_kept_by_next_save(window, custom_settings());
 }
 
 // ---------------------------------------------------------------- export
@@ -402,7 +420,7 @@ void TestCommands::export_writes_the_store_as_laid_out()
     KorvaneGUI window;
     WAIT_FOR_FIRST_RESULT(window);
     window.status_label->setText(marker);
-    const QStringList fields = window.websites;
+    const QStringList shown = view::urls(window);
     // Behind the window's back: the export reads the store, not the fields.
     Probe().exec(QStringLiteral("DELETE FROM websites; DELETE FROM settings;") + sql);
 
@@ -415,7 +433,7 @@ void TestCommands::export_writes_the_store_as_laid_out()
     QCOMPARE(file_bytes(path), golden(golden_file));
     QVERIFY(!QFile::exists(path + QStringLiteral(".json")));
     QCOMPARE(window.status_label->text(), QStringLiteral("Database exported successfully"));
-    QCOMPARE(window.websites, fields);
+    QCOMPARE(view::urls(window), shown);
 }
 
 void TestCommands::failed_export_keeps_the_earlier_file_data()
@@ -669,6 +687,7 @@ void TestCommands::import_refuses_what_is_not_a_regular_file()
              QStringLiteral("Failed to import database: %1 is not a regular file").arg(path));
     QCOMPARE(file_bytes(db_file()), store_before);
     verify_unchanged(before, window);
+    settings_kept_by_next_save(window, custom_settings());
 #endif
 }
 
@@ -683,10 +702,7 @@ void TestCommands::import_without_sites_gives_the_defaults_all_enabled()
 
     QVERIFY(driver.boxes.isEmpty());
     const QStringList defaults = korvane::build::default_websites();
-    QCOMPARE(window.websites, defaults);
-    QCOMPARE(window.website_enabled.size(), defaults.size());
-    for (const QString &url : defaults)
-        QVERIFY(window.website_enabled.value(url, false));
+    QCOMPARE(view::urls(window), defaults);
     QCOMPARE(stored_sites(), site_rows(defaults, all_true(defaults.size())));
     QCOMPARE(row_checks(window), all_true(defaults.size()));
     QCOMPARE(window.status_label->text(), QStringLiteral("Database imported successfully"));
@@ -713,9 +729,7 @@ void TestCommands::import_takes_the_enabled_flags_loosely()
     window.import_database();
 
     QVERIFY(driver.boxes.isEmpty());
-    QCOMPARE(window.websites, urls);
-    for (int i = 0; i < urls.size(); ++i)
-        QCOMPARE(window.website_enabled.value(urls[i]), flags[i]);
+    QCOMPARE(view::urls(window), urls);
     QCOMPARE(stored_sites(), site_rows(urls, flags));
     QCOMPARE(row_checks(window), flags);
     QCOMPARE(window.status_label->text(), QStringLiteral("Database imported successfully"));
@@ -760,18 +774,19 @@ void TestCommands::import_settings()
     window.import_database();
 
     QVERIFY(driver.boxes.isEmpty());
-    QCOMPARE(settings_row(window.current_settings()), expected);
     QCOMPARE(stored_settings(), QStringList{expected});
     QCOMPARE(Probe().rows("SELECT typeof(beep_duration), typeof(beep_frequency),"
                           " typeof(interval_minutes), typeof(sound_enabled),"
                           " typeof(timeout_seconds) FROM settings"),
              QStringList{QStringLiteral("integer|integer|integer|integer|integer")});
     const QStringList numbers = expected.split(QLatin1Char('|'));
-    QCOMPARE(input_texts(window), (QStringList{numbers[0], numbers[1], numbers[2], numbers[4]}));
+    QCOMPARE(view::settings_texts(window),
+             (QStringList{numbers[0], numbers[1], numbers[2], numbers[4]}));
     QCOMPARE(window.sound_button->text(), button);
     QCOMPARE(window.status_label->text(), QStringLiteral("Database imported successfully"));
     QTRY_VERIFY(worker_runs(window, {site_c}, numbers[2].toLongLong(), false));
     QCOMPARE(window.monitor_thread->timeout_seconds, numbers[4].toLongLong());
+    settings_kept_by_next_save(window, settings_of(expected));
 }
 
 void TestCommands::import_accepts_a_byte_order_mark()
@@ -786,7 +801,7 @@ void TestCommands::import_accepts_a_byte_order_mark()
 
     QVERIFY(driver.boxes.isEmpty());
     const QString cafe = QString::fromUtf8("http://127.0.0.1:9/café");
-    QCOMPARE(window.websites, QStringList{cafe});
+    QCOMPARE(view::urls(window), QStringList{cafe});
     QCOMPARE(stored_sites(), QStringList{cafe + "|0"});
     QCOMPARE(window.status_label->text(), QStringLiteral("Database imported successfully"));
 }
@@ -826,12 +841,13 @@ void TestCommands::export_then_import_gives_the_same_store()
         QVERIFY(driver.boxes.isEmpty());
     }
 
-    QCOMPARE(window.websites, urls);
-    for (int i = 0; i < urls.size(); ++i)
-        QCOMPARE(window.website_enabled.value(urls[i]), flags[i]);
+    QCOMPARE(view::urls(window), urls);
+    QCOMPARE(row_checks(window), flags);
     QCOMPARE(stored_sites(), site_rows(urls, flags));
-    QCOMPARE(settings_row(window.current_settings()), settings_row(settings));
+    QCOMPARE(view::settings_texts(window), (QStringList{"4", "1234", "9", "2"}));
+    QCOMPARE(window.sound_button->text(), sound_off);
     QCOMPARE(stored_settings(), QStringList{settings_row(settings)});
+    settings_kept_by_next_save(window, settings);
 }
 
 void TestCommands::exported_store_without_settings_imports_with_current_ones()
@@ -851,9 +867,11 @@ void TestCommands::exported_store_without_settings_imports_with_current_ones()
         window.import_database();
         QVERIFY(driver.boxes.isEmpty());
     }
-    QCOMPARE(settings_row(window.current_settings()), settings_row(custom_settings()));
+    QCOMPARE(view::settings_texts(window), (QStringList{"2", "440", "7", "1"}));
+    QCOMPARE(window.sound_button->text(), sound_off);
     QCOMPARE(stored_settings(), QStringList{settings_row(custom_settings())});
     QCOMPARE(stored_sites(), (QStringList{site_a + "|1", site_b + "|0"}));
+    settings_kept_by_next_save(window, custom_settings());
 }
 
 // ---------------------------------------------------------------- reset
@@ -887,6 +905,7 @@ void TestCommands::reset_answered_otherwise_changes_nothing()
     QCOMPARE(driver.boxes[0].default_button, QMessageBox::No);
     verify_unchanged(before, window);
     QCOMPARE(file_bytes(db_file()), store_before);
+    settings_kept_by_next_save(window, custom_settings());
 }
 
 void TestCommands::reset_restores_defaults_data()
@@ -908,7 +927,8 @@ void TestCommands::reset_restores_defaults()
         window.toggle_sound();
     QCOMPARE(window.sound_button->text(), tone_off ? sound_off : sound_on);
     // The first result is in, so the banner only changes through a new one.
-    QTRY_COMPARE(window.unavailable_sites, QStringList{site_a});
+    QTRY_COMPARE(window.status_display->text(), QStringLiteral("1 SITE(S) UNAVAILABLE"));
+    QCOMPARE(window.status_label->text(), QStringLiteral("1 site(s) unavailable"));
     if (paused)
         window.toggle_pause();
     const QString banner = window.status_display->text();
@@ -919,24 +939,22 @@ void TestCommands::reset_restores_defaults()
 
     QCOMPARE(driver.boxes.size(), 1);
     const QStringList defaults = korvane::build::default_websites();
-    QCOMPARE(window.websites, defaults);
-    QCOMPARE(window.website_enabled.size(), defaults.size());
-    for (const QString &url : defaults)
-        QVERIFY(window.website_enabled.value(url, false));
+    QCOMPARE(view::urls(window), defaults);
     QCOMPARE(stored_sites(), site_rows(defaults, all_true(defaults.size())));
     QCOMPARE(row_checks(window), all_true(defaults.size()));
-    QCOMPARE(settings_row(window.current_settings()), QStringLiteral("10|1000|15|1|10"));
     QCOMPARE(stored_settings(), QStringList{QStringLiteral("10|1000|15|1|10")});
-    QCOMPARE(input_texts(window), (QStringList{"10", "1000", "15", "10"}));
+    QCOMPARE(view::settings_texts(window), (QStringList{"10", "1000", "15", "10"}));
     QCOMPARE(window.sound_button->text(), sound_on);
     QCOMPARE(window.status_label->text(), QStringLiteral("Database reset to defaults"));
-    QCOMPARE(window.monitoring_paused, paused);
+    QCOMPARE(view::paused(window), paused);
     QTRY_VERIFY(worker_runs(window, defaults, 15, paused));
     if (paused) {
-        // A paused worker does not sweep: the banner keeps the last result.
+        // A paused worker does not sweep: the banner and the status line
+        // keep what they showed, no new result has come.
         QCOMPARE(window.status_display->text(), banner);
-        QCOMPARE(window.unavailable_sites, QStringList{site_a});
+        QCOMPARE(window.status_label->text(), QStringLiteral("Database reset to defaults"));
     }
+    settings_kept_by_next_save(window, Settings{});
 }
 
 void TestCommands::failed_reset_leaves_everything_as_it_was()
@@ -963,7 +981,7 @@ void TestCommands::failed_reset_leaves_everything_as_it_was()
     QCOMPARE(file_bytes(db_file()), store_before);
     verify_unchanged(before, window);
 
-    window.toggle_sound();
+    settings_kept_by_next_save(window, custom_settings());
     QCOMPARE(stored_sites(), (QStringList{site_a + "|1", site_b + "|0"}));
 }
 
@@ -1026,15 +1044,15 @@ void TestCommands::store_refusing_after_the_commit()
     QCOMPARE(window.status_label->text(), importing
                                               ? QStringLiteral("Database imported successfully")
                                               : QStringLiteral("Database reset to defaults"));
-    QStringList shown;
-    for (const QString &url : qAsConst(window.websites))
-        shown.append(url + (window.website_enabled.value(url, true) ? "|1" : "|0"));
-    QCOMPARE(shown, sites);
-    QCOMPARE(settings_row(window.current_settings()), settings);
+    QCOMPARE(site_rows(view::urls(window), row_checks(window)), sites);
+    const QStringList numbers = settings.split(QLatin1Char('|'));
+    QCOMPARE(view::settings_texts(window),
+             (QStringList{numbers[0], numbers[1], numbers[2], numbers[4]}));
+    QCOMPARE(window.sound_button->text(), importing ? sound_off : sound_on);
     QTRY_VERIFY(!window.restart_pending && window.monitor_thread);
 
     // The next edit keeps the committed state instead of writing an older one back.
-    window.toggle_sound();
+    settings_kept_by_next_save(window, settings_of(settings));
     QCOMPARE(stored_sites(), sites);
 }
 

@@ -3,9 +3,11 @@
 #include "storage/store.h"
 #include "tests/support/store_probe.h"
 #include "tests/support/test_main.h"
+#include "tests/support/window_view.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -20,16 +22,52 @@ using namespace korvane;
 using korvane::testing::mode_of;
 using korvane::testing::Probe;
 using korvane::testing::settings_row;
+namespace view = korvane::testing::view;
 
 namespace {
 
 const QString failure_text = QStringLiteral("Could not save changes");
 
-QList<bool> flags_of(const KorvaneGUI &gui)
+// The rows' check boxes, top to bottom.
+QList<bool> shown_flags(KorvaneGUI &gui)
 {
     QList<bool> flags;
-    for (const QString &url : gui.websites)
-        flags.append(gui.website_enabled.value(url, true));
+    for (int row = 0; row < gui.website_list->count(); ++row) {
+        QCheckBox *box = view::checkbox(gui, row);
+        flags.append(box && box->isChecked());
+    }
+    return flags;
+}
+
+// The listed URLs whose check box is ticked, in list order.
+QStringList ticked_urls(KorvaneGUI &gui)
+{
+    QStringList ticked;
+    for (const QString &url : view::urls(gui)) {
+        if (view::ticked(gui, url))
+            ticked.append(url);
+    }
+    return ticked;
+}
+
+// What the four settings inputs and the sound button show.
+QStringList shown_settings(const KorvaneGUI &gui)
+{
+    return view::settings_texts(gui) << (view::sound_on(gui) ? "on" : "off");
+}
+
+QStringList settings_texts(const store::Settings &settings)
+{
+    return {QString::number(settings.beep_duration), QString::number(settings.beep_frequency),
+            QString::number(settings.interval_minutes), QString::number(settings.timeout_seconds),
+            settings.sound_enabled ? "on" : "off"};
+}
+
+QList<bool> all_true(int count)
+{
+    QList<bool> flags;
+    for (int i = 0; i < count; ++i)
+        flags.append(true);
     return flags;
 }
 
@@ -78,13 +116,13 @@ private slots:
     {
         QCOMPARE(defaults.size(), 6);
         auto gui = start();
-        QCOMPARE(gui->db_path, file);
         if (korvane::testing::has_mode_bits)
             QCOMPARE(mode_of(home->filePath(".korvane")), 0700);
-        QCOMPARE(gui->websites, defaults);
-        QCOMPARE(gui->website_enabled.size(), 6);
-        QCOMPARE(flags_of(*gui), QList<bool>() << true << true << true << true << true << true);
+        QCOMPARE(view::urls(*gui), defaults);
+        QCOMPARE(shown_flags(*gui), all_true(6));
 
+        // The window's store is this file: it holds what the window wrote.
+        QVERIFY(QFileInfo(file).isFile());
         Probe probe(file);
         QCOMPARE(probe.table_info("websites"), testing::websites_columns);
         QCOMPARE(probe.table_info("settings"), testing::settings_columns);
@@ -102,12 +140,10 @@ private slots:
                      "INSERT INTO websites (url, enabled) VALUES ('http://127.0.0.1:9/gone', 0);"
                      "DELETE FROM websites;"));
         auto gui = start();
-        QCOMPARE(gui->websites, defaults);
-        QCOMPARE(flags_of(*gui), QList<bool>() << true << true << true << true << true << true);
+        QCOMPARE(view::urls(*gui), defaults);
+        QCOMPARE(shown_flags(*gui), all_true(6));
         // The stored settings stand.
-        QCOMPARE(gui->interval_minutes, qint64(30));
-        QCOMPARE(gui->beep_frequency, qint64(440));
-        QCOMPARE(gui->sound_enabled, false);
+        QCOMPARE(shown_settings(*gui), (QStringList{"3", "440", "30", "4", "off"}));
 
         Probe probe(file);
         const auto stored = probe.websites();
@@ -121,8 +157,9 @@ private slots:
     {
         QVERIFY(seed("INSERT INTO websites (url, enabled) VALUES ('http://127.0.0.1:9/only', 0)"));
         auto gui = start();
-        QCOMPARE(gui->websites, QStringList{"http://127.0.0.1:9/only"});
-        QCOMPARE(gui->website_enabled.value("http://127.0.0.1:9/only", true), false);
+        QCOMPARE(view::urls(*gui), QStringList{"http://127.0.0.1:9/only"});
+        QCOMPARE(shown_flags(*gui), QList<bool>{false});
+        QCOMPARE(shown_settings(*gui), settings_texts(store::Settings{}));
         Probe probe(file);
         QCOMPARE(probe.settings(), settings_row(10, 1000, 15, 1, 10));
 
@@ -131,8 +168,10 @@ private slots:
         QVERIFY(probe.exec("DELETE FROM settings"));
         gui->load_settings();
         QCOMPARE(probe.settings(), settings_row(7, 880, 2, 0, 3));
-        QCOMPARE(gui->beep_frequency, qint64(880));
-        QCOMPARE(gui->sound_enabled, false);
+        // The window still holds them: the next change stores them again.
+        gui->toggle_sound();
+        QVERIFY(view::sound_on(*gui));
+        QCOMPARE(probe.settings(), settings_row(7, 880, 2, 1, 3));
     }
 
     void values_of_the_wrong_kind_do_not_stop_the_start_data()
@@ -153,15 +192,12 @@ private slots:
                      "INSERT INTO websites (url, enabled) VALUES " +
                      sites));
         auto gui = start();
-        const store::Settings builtin;
-        QCOMPARE(gui->beep_duration, builtin.beep_duration);
-        QCOMPARE(gui->beep_frequency, builtin.beep_frequency);
-        QCOMPARE(gui->interval_minutes, builtin.interval_minutes);
-        QCOMPARE(gui->timeout_seconds, builtin.timeout_seconds);
-        QCOMPARE(gui->sound_enabled, false); // NULL is off
-        QCOMPARE(gui->websites, expected);
+        store::Settings builtin;
+        builtin.sound_enabled = false; // NULL is off
+        QCOMPARE(shown_settings(*gui), settings_texts(builtin));
+        QCOMPARE(view::urls(*gui), expected);
         if (expected != defaults)
-            QCOMPARE(flags_of(*gui), (QList<bool>{false, false}));
+            QCOMPARE(shown_flags(*gui), (QList<bool>{false, false}));
         // Reading repairs nothing behind the user's back.
         QCOMPARE(Probe(file).settings().value(0), QVariant("abc"));
     }
@@ -201,7 +237,9 @@ private slots:
         gui->websites.insert(2, site);
         QVERIFY(gui->save_websites());
         QVERIFY(id_of_site() > first);
-        QCOMPARE(Probe(file).urls(), gui->websites);
+        QStringList expected = defaults;
+        expected.insert(2, site);
+        QCOMPARE(Probe(file).urls(), expected);
     }
 
     void disabled_site_stays_disabled_after_a_restart()
@@ -212,11 +250,11 @@ private slots:
         gui.reset();
 
         gui = start();
-        QCOMPARE(gui->websites, defaults);
-        QCOMPARE(gui->website_enabled.value(defaults[1], true), false);
+        QCOMPARE(view::urls(*gui), defaults);
+        QVERIFY(!view::ticked(*gui, defaults[1]));
         QStringList enabled = defaults;
         enabled.removeAt(1);
-        QCOMPARE(gui->enabled_sites(), enabled);
+        QCOMPARE(ticked_urls(*gui), enabled);
     }
 
     void bad_store_file_stops_the_start_untouched_data()
@@ -276,22 +314,27 @@ private slots:
         const QStringList sites_before = probe.site_rows();
         const QVariantList settings_before = probe.settings();
 
-        // The edit, as a handler makes it before saving.
+        // The edit, as a handler makes it before saving; the rows it should
+        // leave in the store once a save gets through.
         const QString added = "http://127.0.0.1:9/added";
+        QStringList edited_sites;
+        for (const QString &url : defaults)
+            edited_sites.append(url + '|' + (settings || url != defaults[0] ? '1' : '0'));
         if (settings) {
             gui->set_settings({77, 500, 3, 2, false});
         } else {
             gui->website_enabled[defaults[0]] = false;
             if (fault == "full") {
-                for (int i = 0; i < 200; ++i)
-                    gui->websites.append(QStringLiteral("http://127.0.0.1:9/%1/").arg(i) +
-                                         QString(300, 'q'));
+                for (int i = 0; i < 200; ++i) {
+                    const QString bulky =
+                        QStringLiteral("http://127.0.0.1:9/%1/").arg(i) + QString(300, 'q');
+                    gui->websites.append(bulky);
+                    edited_sites.append(bulky + "|1");
+                }
             }
             gui->websites.append(added);
+            edited_sites.append(added + "|1");
         }
-        const QStringList edited_sites = gui->websites;
-        const QList<bool> edited_flags = flags_of(*gui);
-        const store::Settings edited_settings = gui->current_settings();
 
         const char *table = settings ? "settings" : "websites";
         if (fault == "locked") {
@@ -312,10 +355,6 @@ private slots:
         gui->status_label->clear();
         QVERIFY(!(settings ? gui->save_settings() : gui->save_websites()));
         QCOMPARE(gui->status_label->text(), failure_text);
-        QCOMPARE(gui->websites, edited_sites);
-        QCOMPARE(flags_of(*gui), edited_flags);
-        QCOMPARE(gui->current_settings().beep_duration, edited_settings.beep_duration);
-        QCOMPARE(gui->current_settings().sound_enabled, edited_settings.sound_enabled);
 
         if (fault == "locked")
             QVERIFY(probe.exec("ROLLBACK"));
@@ -328,11 +367,10 @@ private slots:
         QCOMPARE(probe.site_rows(), sites_before);
         QCOMPARE(probe.settings(), settings_before);
 
-        // Any later save writes the whole state: the first that succeeds,
-        // of either part, brings the store up to the window.
+        // The window kept the edit, and any later save writes the whole
+        // state: the first that succeeds, of either part, stores all of it.
         QVERIFY(settings ? gui->save_websites() : gui->save_settings());
-        QCOMPARE(probe.urls(), edited_sites);
-        QCOMPARE(probe.websites().first().enabled.toLongLong(), settings ? 1 : 0);
+        QCOMPARE(urls_and_flags(probe), edited_sites);
         QCOMPARE(probe.settings(),
                  settings ? settings_row(77, 500, 3, 0, 2) : settings_row(10, 1000, 15, 1, 10));
         QVERIFY(gui->status_label->text().isEmpty());
@@ -384,7 +422,8 @@ private slots:
         QCOMPARE(gui->status_label->text(), failure_text);
         gui->update_status({}, {defaults[1]});
         QCOMPARE(gui->status_label->text(), failure_text);
-        QCOMPARE(gui->websites.last(), added);
+        const QStringList with_added = QStringList(defaults) << added;
+        QCOMPARE(view::urls(*gui), with_added);
 
         if (fault != "locked") {
             // Nothing went into a file that is no longer the store.
@@ -402,7 +441,8 @@ private slots:
         gui->toggle_sound();
         QVERIFY(gui->status_label->text().isEmpty());
         Probe probe(file);
-        QCOMPARE(probe.urls(), gui->websites);
+        QCOMPARE(probe.urls(), with_added);
+        QCOMPARE(view::urls(*gui), with_added);
         QCOMPARE(probe.settings(), settings_row(10, 1000, 15, 1, 10));
         gui->update_status({defaults[0]}, {});
         QCOMPARE(gui->status_label->text(), QStringLiteral("All sites available"));
@@ -455,11 +495,19 @@ private slots:
         QCOMPARE(box_texts.size(), store_back ? 0 : 1);
         if (!store_back)
             QVERIFY2(box_texts[0].contains("database is locked"), qPrintable(box_texts[0]));
-        QCOMPARE(gui->closing, closes);
-        if (closes)
+        if (closes) {
             QTRY_VERIFY(!gui->isVisible());
-        else
+        } else {
+            // The window stays, and goes on monitoring: a site added now is
+            // checked by a new worker and its result shown.
+            QTest::qWait(100);
             QVERIFY(gui->isVisible());
+            const QString added = "http://127.0.0.1:9/after-staying";
+            gui->site_input->setText(added);
+            gui->add_website();
+            QTRY_COMPARE(gui->status_display->text(), QStringLiteral("7 SITE(S) UNAVAILABLE"));
+            QVERIFY(gui->isVisible());
+        }
         lock.reset();
         QCOMPARE(Probe(file).settings(),
                  store_back ? settings_row(5, 600, 9, 1, 3) : settings_row(10, 1000, 15, 1, 10));
