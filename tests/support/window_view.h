@@ -64,6 +64,26 @@ inline QHash<QString, bool> ticks(KorvaneGUI &gui)
     return shown;
 }
 
+// The rows' check boxes, top to bottom.
+inline QList<bool> ticks_in_order(KorvaneGUI &gui)
+{
+    QList<bool> shown;
+    for (int row = 0; row < gui.website_list->count(); ++row) {
+        QCheckBox *box = checkbox(gui, row);
+        shown.append(box && box->isChecked());
+    }
+    return shown;
+}
+
+// What ticks_in_order shows for `rows` rows that are all ticked.
+inline QList<bool> all_ticked(int rows)
+{
+    QList<bool> shown;
+    for (int row = 0; row < rows; ++row)
+        shown.append(true);
+    return shown;
+}
+
 enum class Dot { none, green, red, yellow };
 
 // The look of the status dot in the row of `url`.

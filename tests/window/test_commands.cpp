@@ -198,25 +198,6 @@ QStringList site_rows(const QStringList &urls, const QList<bool> &flags)
     return rows;
 }
 
-QList<bool> all_true(int count)
-{
-    QList<bool> flags;
-    for (int i = 0; i < count; ++i)
-        flags.append(true);
-    return flags;
-}
-
-QList<bool> row_checks(KorvaneGUI &window)
-{
-    QList<bool> checks;
-    for (int i = 0; i < window.website_list->count(); ++i) {
-        QWidget *row = window.site_rows->widget(i);
-        auto *box = row ? row->findChild<QCheckBox *>() : nullptr;
-        checks.append(box && box->isChecked());
-    }
-    return checks;
-}
-
 // What is wrong with the critical box a failed command shows (its title, the
 // fixed prefix, the reason); empty when nothing is.
 QString error_box_mismatch(const DialogDriver::Box &box, const QString &title,
@@ -703,8 +684,8 @@ void TestCommands::import_without_sites_gives_the_defaults_all_enabled()
     QVERIFY(driver.boxes.isEmpty());
     const QStringList defaults = korvane::build::default_websites();
     QCOMPARE(view::urls(window), defaults);
-    QCOMPARE(stored_sites(), site_rows(defaults, all_true(defaults.size())));
-    QCOMPARE(row_checks(window), all_true(defaults.size()));
+    QCOMPARE(stored_sites(), site_rows(defaults, view::all_ticked(defaults.size())));
+    QCOMPARE(view::ticks_in_order(window), view::all_ticked(defaults.size()));
     QCOMPARE(window.status_label->text(), QStringLiteral("Database imported successfully"));
     QTRY_VERIFY(worker_runs(window, defaults, 4, false));
 }
@@ -731,7 +712,7 @@ void TestCommands::import_takes_the_enabled_flags_loosely()
     QVERIFY(driver.boxes.isEmpty());
     QCOMPARE(view::urls(window), urls);
     QCOMPARE(stored_sites(), site_rows(urls, flags));
-    QCOMPARE(row_checks(window), flags);
+    QCOMPARE(view::ticks_in_order(window), flags);
     QCOMPARE(window.status_label->text(), QStringLiteral("Database imported successfully"));
     QTRY_VERIFY(worker_runs(window, urls.mid(3), 7, false));
 }
@@ -842,7 +823,7 @@ void TestCommands::export_then_import_gives_the_same_store()
     }
 
     QCOMPARE(view::urls(window), urls);
-    QCOMPARE(row_checks(window), flags);
+    QCOMPARE(view::ticks_in_order(window), flags);
     QCOMPARE(stored_sites(), site_rows(urls, flags));
     QCOMPARE(view::settings_texts(window), (QStringList{"4", "1234", "9", "2"}));
     QCOMPARE(window.sound_button->text(), sound_off);
@@ -940,8 +921,8 @@ void TestCommands::reset_restores_defaults()
     QCOMPARE(driver.boxes.size(), 1);
     const QStringList defaults = korvane::build::default_websites();
     QCOMPARE(view::urls(window), defaults);
-    QCOMPARE(stored_sites(), site_rows(defaults, all_true(defaults.size())));
-    QCOMPARE(row_checks(window), all_true(defaults.size()));
+    QCOMPARE(stored_sites(), site_rows(defaults, view::all_ticked(defaults.size())));
+    QCOMPARE(view::ticks_in_order(window), view::all_ticked(defaults.size()));
     QCOMPARE(stored_settings(), QStringList{QStringLiteral("10|1000|15|1|10")});
     QCOMPARE(view::settings_texts(window), (QStringList{"10", "1000", "15", "10"}));
     QCOMPARE(window.sound_button->text(), sound_on);
@@ -1033,8 +1014,8 @@ void TestCommands::store_refusing_after_the_commit()
 
     QVERIFY(committed);
     const QStringList defaults = korvane::build::default_websites();
-    const QStringList sites =
-        importing ? QStringList{site_c + "|0"} : site_rows(defaults, all_true(defaults.size()));
+    const QStringList sites = importing ? QStringList{site_c + "|0"}
+                                        : site_rows(defaults, view::all_ticked(defaults.size()));
     const QString settings =
         importing ? QStringLiteral("2|440|3|0|1") : QStringLiteral("10|1000|15|1|10");
     QCOMPARE(stored_sites(), sites);
@@ -1044,7 +1025,7 @@ void TestCommands::store_refusing_after_the_commit()
     QCOMPARE(window.status_label->text(), importing
                                               ? QStringLiteral("Database imported successfully")
                                               : QStringLiteral("Database reset to defaults"));
-    QCOMPARE(site_rows(view::urls(window), row_checks(window)), sites);
+    QCOMPARE(site_rows(view::urls(window), view::ticks_in_order(window)), sites);
     const QStringList numbers = settings.split(QLatin1Char('|'));
     QCOMPARE(view::settings_texts(window),
              (QStringList{numbers[0], numbers[1], numbers[2], numbers[4]}));

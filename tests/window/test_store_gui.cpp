@@ -28,17 +28,6 @@ namespace {
 
 const QString failure_text = QStringLiteral("Could not save changes");
 
-// The rows' check boxes, top to bottom.
-QList<bool> shown_flags(KorvaneGUI &gui)
-{
-    QList<bool> flags;
-    for (int row = 0; row < gui.website_list->count(); ++row) {
-        QCheckBox *box = view::checkbox(gui, row);
-        flags.append(box && box->isChecked());
-    }
-    return flags;
-}
-
 // The listed URLs whose check box is ticked, in list order.
 QStringList ticked_urls(KorvaneGUI &gui)
 {
@@ -61,14 +50,6 @@ QStringList settings_texts(const store::Settings &settings)
     return {QString::number(settings.beep_duration), QString::number(settings.beep_frequency),
             QString::number(settings.interval_minutes), QString::number(settings.timeout_seconds),
             settings.sound_enabled ? "on" : "off"};
-}
-
-QList<bool> all_true(int count)
-{
-    QList<bool> flags;
-    for (int i = 0; i < count; ++i)
-        flags.append(true);
-    return flags;
 }
 
 QStringList urls_and_flags(Probe &probe)
@@ -119,7 +100,7 @@ private slots:
         if (korvane::testing::has_mode_bits)
             QCOMPARE(mode_of(home->filePath(".korvane")), 0700);
         QCOMPARE(view::urls(*gui), defaults);
-        QCOMPARE(shown_flags(*gui), all_true(6));
+        QCOMPARE(view::ticks_in_order(*gui), view::all_ticked(6));
 
         // The window's store is this file: it holds what the window wrote.
         QVERIFY(QFileInfo(file).isFile());
@@ -141,7 +122,7 @@ private slots:
                      "DELETE FROM websites;"));
         auto gui = start();
         QCOMPARE(view::urls(*gui), defaults);
-        QCOMPARE(shown_flags(*gui), all_true(6));
+        QCOMPARE(view::ticks_in_order(*gui), view::all_ticked(6));
         // The stored settings stand.
         QCOMPARE(shown_settings(*gui), (QStringList{"3", "440", "30", "4", "off"}));
 
@@ -158,7 +139,7 @@ private slots:
         QVERIFY(seed("INSERT INTO websites (url, enabled) VALUES ('http://127.0.0.1:9/only', 0)"));
         auto gui = start();
         QCOMPARE(view::urls(*gui), QStringList{"http://127.0.0.1:9/only"});
-        QCOMPARE(shown_flags(*gui), QList<bool>{false});
+        QCOMPARE(view::ticks_in_order(*gui), QList<bool>{false});
         QCOMPARE(shown_settings(*gui), settings_texts(store::Settings{}));
         Probe probe(file);
         QCOMPARE(probe.settings(), settings_row(10, 1000, 15, 1, 10));
@@ -197,7 +178,7 @@ private slots:
         QCOMPARE(shown_settings(*gui), settings_texts(builtin));
         QCOMPARE(view::urls(*gui), expected);
         if (expected != defaults)
-            QCOMPARE(shown_flags(*gui), (QList<bool>{false, false}));
+            QCOMPARE(view::ticks_in_order(*gui), (QList<bool>{false, false}));
         // Reading repairs nothing behind the user's back.
         QCOMPARE(Probe(file).settings().value(0), QVariant("abc"));
     }
