@@ -1,18 +1,17 @@
 #include "app/build_config.h"
 #include "app/korvane_gui.h"
 #include "storage/store.h"
+#include "tests/support/dialog_driver.h"
 #include "tests/support/store_probe.h"
 #include "tests/support/test_main.h"
 #include "tests/support/window_view.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <sqlite3.h>
 
@@ -457,21 +456,14 @@ private slots:
         }
 
         QStringList box_texts;
-        QTimer answerer;
-        connect(&answerer, &QTimer::timeout, [&] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible())
-                return;
-            box_texts.append(box->text());
-            if (QAbstractButton *button = box->button(QMessageBox::StandardButton(answer)))
-                button->click();
-            else
-                box->close();
-        });
-        answerer.start(10);
-        gui->show();
-        gui->close();
-        answerer.stop();
+        {
+            korvane::testing::DialogDriver dialogs;
+            dialogs.answer = QMessageBox::StandardButton(answer);
+            gui->show();
+            gui->close();
+            for (const auto &box : dialogs.boxes)
+                box_texts.append(box.text);
+        }
 
         QCOMPARE(box_texts.size(), store_back ? 0 : 1);
         if (!store_back)
