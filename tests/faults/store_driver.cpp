@@ -7,7 +7,10 @@
 //   done <TAB> ms <TAB> status line    after each command; ms is how long the
 //                                      handler held the UI thread, and the
 //                                      status line is what the handler wrote
-//   state <TAB> sites <TAB> settings   sites as url|flag joined by blanks
+//   state <TAB> sites <TAB> settings   what the window shows: each row's URL
+//                                      and check box as url|flag, joined by
+//                                      blanks; the settings inputs and the
+//                                      sound button as D,F,I,S,T
 //   asked <TAB> text                   on quit: the box that asked whether to
 //                                      quit anyway (answered Yes)
 //
@@ -17,9 +20,11 @@
 
 #include "app/korvane_gui.h"
 #include "storage/store.h"
+#include "tests/support/window_view.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -51,19 +56,19 @@ void reply(const QString &line)
     std::fflush(stdout);
 }
 
-QString state_of(const KorvaneGUI &gui)
+QString state_of(KorvaneGUI &gui)
 {
+    namespace view = korvane::testing::view;
     QStringList sites;
-    for (const QString &url : gui.websites)
-        sites.append(url + (gui.website_enabled.value(url, true) ? "|1" : "|0"));
-    const korvane::store::Settings s = gui.current_settings();
+    const QStringList listed = view::urls(gui);
+    for (int row = 0; row < listed.size(); ++row) {
+        const QCheckBox *box = view::checkbox(gui, row);
+        sites.append(listed.at(row) + (box && box->isChecked() ? "|1" : "|0"));
+    }
+    const QStringList inputs = view::settings_texts(gui);
     return QStringLiteral("state\t%1\t%2,%3,%4,%5,%6")
-        .arg(sites.join(' '))
-        .arg(s.beep_duration)
-        .arg(s.beep_frequency)
-        .arg(s.interval_minutes)
-        .arg(s.sound_enabled ? 1 : 0)
-        .arg(s.timeout_seconds);
+        .arg(sites.join(' '), inputs.at(0), inputs.at(1), inputs.at(2),
+             view::sound_on(gui) ? QStringLiteral("1") : QStringLiteral("0"), inputs.at(3));
 }
 
 // Lets a restart that a handler asked for reach its new worker.

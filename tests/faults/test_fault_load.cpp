@@ -16,6 +16,7 @@
 #include "tests/faults/fault_support.h"
 #include "tests/support/store_probe.h"
 #include "tests/support/test_main.h"
+#include "tests/support/window_view.h"
 #include "ui/window/site_rows.h"
 
 #include <QElapsedTimer>
@@ -31,12 +32,30 @@ using korvane::faults::env_number;
 using korvane::faults::rss_kb;
 using korvane::faults::signed_mb;
 using korvane::faults::task_count;
+namespace view = korvane::testing::view;
 
 namespace {
 
 QString site(int i)
 {
     return QStringLiteral("http://127.0.0.1:9/load/%1").arg(i, 4, 10, QLatin1Char('0'));
+}
+
+// The listed URLs whose label takes the flasher's colour at its next tick,
+// after driving that tick.
+QStringList flashing_after_a_tick(KorvaneGUI &gui)
+{
+    gui.toggle_list_flash();
+    QStringList flashing;
+    const QStringList listed = view::urls(gui);
+    for (int row = 0; row < listed.size(); ++row) {
+        QWidget *widget = gui.site_rows->widget(row);
+        const QLabel *label =
+            widget ? widget->findChild<QLabel *>(QStringLiteral("site_label")) : nullptr;
+        if (label && !label->styleSheet().isEmpty())
+            flashing.append(listed.at(row));
+    }
+    return flashing;
 }
 
 // Growth allowed between the end of the warm-up and the end of the run.
@@ -67,10 +86,12 @@ private slots:
         QVERIFY2(probe.exec(sql), probe.error());
 
         gui = std::make_unique<KorvaneGUI>();
-        QCOMPARE(gui->websites.size(), site_count);
+        QCOMPARE(view::urls(*gui).size(), site_count);
+        QCOMPARE(view::urls(*gui).value(site_count - 1), site(site_count - 1));
         // Only the fed results arrive: the worker stays paused after its
         // first sweep of the refused loopback addresses.
-        QTRY_VERIFY_WITH_TIMEOUT(!gui->unavailable_sites.isEmpty(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(gui->status_display->text(),
+                                  QStringLiteral("%1 SITE(S) UNAVAILABLE").arg(site_count), 20000);
         gui->toggle_pause();
     }
     void cleanupTestCase() { gui.reset(); }
@@ -124,7 +145,10 @@ private slots:
 
         QCOMPARE(fed, results);
         QCOMPARE(gui->website_list->count(), site_count);
-        QCOMPARE(gui->site_rows->flashing_rows().size(), results % 2 == 0 ? site_count / 2 : 0);
+        // The last result fed: the flapping half down after an even count.
+        const QStringList down = results % 2 == 0 ? flapping : QStringList{};
+        QCOMPARE(view::urls_with(*gui, view::Dot::red), down);
+        QCOMPARE(flashing_after_a_tick(*gui), down);
         const QString expected_banner =
             results % 2 == 0 ? QStringLiteral("%1 SITE(S) UNAVAILABLE").arg(site_count / 2)
                              : QStringLiteral("ALL SITES AVAILABLE");

@@ -8,6 +8,7 @@
 #include "tests/faults/fault_support.h"
 #include "tests/support/store_probe.h"
 #include "tests/support/test_main.h"
+#include "tests/support/window_view.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -56,9 +57,13 @@ qint64 expected_slices(qint64 interval)
     return interval * 600;
 }
 
-std::array<qint64, 4> values_of(const KorvaneGUI &gui)
+// The four numbers as the settings inputs show them.
+QStringList texts_of(const std::array<qint64, 4> &values)
 {
-    return {gui.beep_duration, gui.beep_frequency, gui.interval_minutes, gui.timeout_seconds};
+    QStringList texts;
+    for (const qint64 value : values)
+        texts.append(QString::number(value));
+    return texts;
 }
 
 } // namespace
@@ -124,9 +129,10 @@ private slots:
             QCOMPARE(gui->status_label->text(), QStringLiteral("Settings applied"));
         }
         QTRY_VERIFY(!gui->restart_pending && gui->monitor_thread);
-        QCOMPARE(values_of(*gui), wanted);
-        QCOMPARE(Probe(file).settings(),
-                 korvane::testing::settings_row(wanted[0], wanted[1], wanted[2], 1, wanted[3]));
+        const QVariantList stored =
+            korvane::testing::settings_row(wanted[0], wanted[1], wanted[2], 1, wanted[3]);
+        QCOMPARE(korvane::testing::view::settings_texts(*gui), texts_of(wanted));
+        QCOMPARE(Probe(file).settings(), stored);
 
         // The worker has the numbers as they are; its wait is at least one
         // slice and saturates instead of wrapping.
@@ -145,7 +151,7 @@ private slots:
         gui->countdown_timer->start(1000);
 
         // A failing result sounds the tone with the extreme length and pitch.
-        gui->update_status({}, {gui->websites.value(0)});
+        gui->update_status({}, {korvane::testing::view::urls(*gui).value(0)});
         QVERIFY(gui->alert_flash_timer->isActive());
 
         // The window and the worker left to run: nothing may keep a core busy,
@@ -156,7 +162,8 @@ private slots:
         QTest::qWait(1000);
         const double load =
             (korvane::faults::cpu_seconds() - cpu_before) / (double(window.elapsed()) / 1000.0);
-        QCOMPARE(values_of(*gui), wanted);
+        QCOMPARE(korvane::testing::view::settings_texts(*gui), texts_of(wanted));
+        QCOMPARE(Probe(file).settings(), stored);
 
         korvane::faults::report(QStringLiteral("Settings"),
                                 QString::fromLatin1(QTest::currentDataTag()),

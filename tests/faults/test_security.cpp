@@ -10,6 +10,7 @@
 #include "tests/support/dialog_driver.h"
 #include "tests/support/test_http_server.h"
 #include "tests/support/test_main.h"
+#include "tests/support/window_view.h"
 #include "ui/window/site_rows.h"
 
 #include <QFileDialog>
@@ -134,7 +135,9 @@ private slots:
         QCOMPARE(answers.boxes.first().title + QStringLiteral(": ") + answers.boxes.first().text,
                  QStringLiteral("Import Error: Failed to import database: the address "
                                 "http://u:***@127.0.0.1:9/a is listed twice"));
-        QCOMPARE(gui.websites, QStringList{"http://127.0.0.1:9/kept"});
+        // Nothing was taken: the window and the store keep the one site.
+        QCOMPARE(korvane::testing::view::urls(gui), QStringList{"http://127.0.0.1:9/kept"});
+        QCOMPARE(Probe(store).urls(), QStringList{"http://127.0.0.1:9/kept"});
     }
 
     // Shown in the list as typed; the program's output never holds it.
@@ -170,7 +173,7 @@ private slots:
         korvane::testing::use_home(home.path());
         KorvaneGUI gui;
         korvane::testing::use_home(own_home);
-        QCOMPARE(gui.websites, QStringList{url});
+        QCOMPARE(korvane::testing::view::urls(gui), QStringList{url});
         QWidget *row = gui.site_rows->widget(0);
         QLabel *label = row ? row->findChild<QLabel *>(QStringLiteral("site_label")) : nullptr;
         QVERIFY(label);

@@ -9,16 +9,20 @@
 #include "tests/support/store_seeder.h"
 #include "tests/support/test_http_server.h"
 #include "tests/support/test_main.h"
+#include "tests/window/ui_fixture.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 
 #include <memory>
 
 using korvane::testing::TestHttpServer;
+using korvane::testing::view::Dot;
+namespace view = korvane::testing::view;
 
 namespace {
 
@@ -80,7 +84,9 @@ private slots:
         KorvaneGUI window;
         QCOMPARE(window.windowTitle(), QStringLiteral("Korvane"));
         QCOMPARE(window.geometry(), QRect(10, 35, 900, 950));
-        QCOMPARE(window.websites, korvane::build::default_websites());
+        // An empty store takes the built-in sites.
+        QCOMPARE(view::urls(window), korvane::build::default_websites());
+        QCOMPARE(ui_test::stored_urls(), korvane::build::default_websites());
         QVERIFY(window.monitor_thread);
         QCOMPARE(window.monitor_thread->websites, korvane::build::default_websites());
         QCOMPARE(window.monitor_thread->interval_minutes, qint64(15));
@@ -101,7 +107,7 @@ private slots:
         seed_store({{server->url(QStringLiteral("/200")), true}}, settings);
         KorvaneGUI window;
         QCOMPARE(window.countdown_label->text(), QStringLiteral("Next check: 15:00"));
-        QCOMPARE(window.countdown_seconds, qint64(120));
+        // The first tick counts down from the stored interval.
         window.update_countdown();
         QCOMPARE(window.countdown_label->text(), QStringLiteral("Next check: 01:59"));
     }
@@ -112,9 +118,10 @@ private slots:
         const QString off = server->url(QStringLiteral("/404"));
         seed_store({{off, false}, {on, true}}, quick_settings(1));
         KorvaneGUI window;
-        QCOMPARE(window.websites, (QStringList{off, on}));
+        QCOMPARE(view::urls(window), (QStringList{off, on}));
         QCOMPARE(window.monitor_thread->websites, QStringList{on});
-        QTRY_COMPARE(window.available_sites, QStringList{on});
+        QTRY_COMPARE(view::urls_with(window, Dot::green), QStringList{on});
+        QCOMPARE(view::urls_with(window, Dot::yellow), QStringList{off});
         QCOMPARE(server->requests(), QStringList{QStringLiteral("/200")});
     }
 
@@ -134,14 +141,16 @@ private slots:
         QVERIFY(clock.elapsed() < 200);
         QCOMPARE(window.monitor_thread, old); // still ending its sweep
         // The state at the moment the new worker starts is what it gets.
-        window.websites.append(server->url(QStringLiteral("/200")));
-        window.restart_monitoring();
+        const QString added = server->url(QStringLiteral("/200"));
+        window.site_input->setText(added);
+        window.add_button->click(); // restarts once more
 
         QTRY_VERIFY_WITH_TIMEOUT(window.monitor_thread != old, 5000);
-        QCOMPARE(window.monitor_thread->websites, window.enabled_sites());
+        QCOMPARE(window.monitor_thread->websites, (QStringList{hang, added}));
         QTRY_COMPARE(worker_count(window), 1);
         // The old worker's last result was still handled.
-        QTRY_VERIFY(window.unavailable_sites.contains(hang));
+        QTRY_COMPARE(window.status_display->text(), QStringLiteral("1 SITE(S) UNAVAILABLE"));
+        QCOMPARE(view::dot(window, hang), Dot::red);
         QVERIFY2(probe.longest_ms() < 300, qPrintable(QString::number(probe.longest_ms())));
         // Two workers never swept at once: the hanging site was never asked twice at a time.
         QTRY_COMPARE(server->requests().size(), 3);

@@ -10,6 +10,7 @@
 #include <QTextDocumentFragment>
 
 using namespace ui_test;
+namespace view = korvane::testing::view;
 
 class TestUiSiteList : public QObject {
     Q_OBJECT
@@ -58,7 +59,7 @@ private slots:
         // Paused, so that the new worker requests none of the odd addresses.
         gui->toggle_pause();
         QPointer<KorvaneThread> worker = gui->monitor_thread;
-        const QStringList before = gui->websites;
+        const QStringList before{a, b, c};
 
         gui->site_input->setText(typed);
         if (by_enter)
@@ -67,20 +68,17 @@ private slots:
             QTest::mouseClick(gui->add_button, Qt::LeftButton);
 
         if (added.isEmpty()) {
-            QCOMPARE(gui->websites, before);
+            QCOMPARE(view::urls(*gui), before);
             QCOMPARE(gui->site_input->text(), typed);
-            QCOMPARE(gui->website_list->count(), before.size());
             QCOMPARE(stored_urls(), before);
             QVERIFY(worker_kept(*gui, worker));
             return;
         }
 
         const QStringList expected = before + QStringList{added};
-        QCOMPARE(gui->websites, expected);
-        QCOMPARE(gui->website_enabled.value(added, false), true);
+        QCOMPARE(view::urls(*gui), expected);
+        QVERIFY(view::ticked(*gui, added));
         QVERIFY(gui->site_input->text().isEmpty());
-        QCOMPARE(gui->website_list->count(), expected.size());
-        QCOMPARE(gui->website_list->item(expected.size() - 1)->text(), added);
         QCOMPARE(stored_urls(), expected);
         QCOMPARE(stored_flags().value(added, false), true);
         QVERIFY(worker_replaced(*gui, worker));
@@ -93,23 +91,22 @@ private slots:
         QPointer<KorvaneThread> worker = gui->monitor_thread;
         QTest::mouseClick(remove_button(*gui, 1), Qt::LeftButton);
 
-        QCOMPARE(gui->websites, (QStringList{a, c}));
-        QVERIFY(!gui->website_enabled.contains(b));
-        QCOMPARE(gui->website_list->count(), 2);
-        QCOMPARE(gui->website_list->item(1)->text(), c);
+        QCOMPARE(view::urls(*gui), (QStringList{a, c}));
         QCOMPARE(stored_urls(), (QStringList{a, c}));
+        // The removed site's flag goes with it.
+        QCOMPARE(stored_flags(), (QHash<QString, bool>{{a, true}, {c, true}}));
         QVERIFY(worker_replaced(*gui, worker));
         QCOMPARE(gui->monitor_thread->websites, (QStringList{a, c}));
     }
 
     void removing_every_site_leaves_an_empty_list_until_the_next_start()
     {
-        while (gui->website_list->count() > 0) {
+        for (int removed = 0; removed < 3; ++removed) {
             QPointer<KorvaneThread> worker = gui->monitor_thread;
             gui->remove_website(gui->website_list->item(0));
             QVERIFY(worker_replaced(*gui, worker));
         }
-        QVERIFY(gui->websites.isEmpty());
+        QVERIFY(view::urls(*gui).isEmpty());
         QVERIFY(stored_urls().isEmpty());
         // The last worker has nothing to request: its result is empty.
         QTRY_COMPARE(gui->status_label->text(), QStringLiteral("All sites available"));
@@ -117,8 +114,8 @@ private slots:
 
         gui.reset();
         gui = std::make_unique<KorvaneGUI>();
-        QCOMPARE(gui->websites, gui->default_websites);
-        QCOMPARE(stored_urls(), gui->default_websites);
+        QCOMPARE(view::urls(*gui), korvane::build::default_websites());
+        QCOMPARE(stored_urls(), korvane::build::default_websites());
     }
 
     void unchecking_stores_the_flag_and_restarts_without_a_rebuild()
@@ -128,12 +125,16 @@ private slots:
         const QString look = dot->styleSheet();
 
         row_checkbox(*gui, 1)->click();
-        QCOMPARE(gui->website_enabled.value(b, true), false);
         QCOMPARE(stored_flags().value(b, true), false);
         QCOMPARE(status_dot(*gui, 1), dot); // the row was not rebuilt
         QCOMPARE(dot->styleSheet(), look);
         QVERIFY(worker_replaced(*gui, worker));
         QCOMPARE(gui->monitor_thread->websites, (QStringList{a, c}));
+        // The window took the flag: a result that still counts the site as
+        // failing shows it switched off, not failing.
+        gui->update_status({a, c}, {b});
+        QCOMPARE(view::dot(*gui, b), view::Dot::yellow);
+        QCOMPARE(gui->status_display->text(), QStringLiteral("ALL SITES AVAILABLE"));
 
         // The next start shows it unchecked and does not request it.
         gui.reset();
@@ -168,9 +169,8 @@ private slots:
         gui->site_input->insert(typed); // as a paste does
         QCOMPARE(gui->site_input->text().size(), typed.size());
         QTest::keyClick(gui->site_input, Qt::Key_Return);
-        QCOMPARE(gui->websites.last(), typed);
-        QCOMPARE(stored_urls().last(), typed);
-        QCOMPARE(gui->website_list->item(3)->text(), typed);
+        QCOMPARE(view::urls(*gui), (QStringList{a, b, c, typed}));
+        QCOMPARE(stored_urls(), (QStringList{a, b, c, typed}));
     }
 
     // A 1 MB address: its label shows it shortened in the middle, the tooltip
@@ -226,7 +226,8 @@ private slots:
         gui = std::make_unique<KorvaneGUI>();
 
         QTRY_COMPARE(gui->status_display->text(), QStringLiteral("2 SITE(S) UNAVAILABLE"));
-        QCOMPARE(gui->available_sites, QStringList{up});
+        QCOMPARE(view::urls_with(*gui, view::Dot::green), QStringList{up});
+        QCOMPARE(view::urls_with(*gui, view::Dot::red), (QStringList{down, refused("gone")}));
         QVERIFY(status_dot(*gui, 0)->styleSheet().contains(QLatin1String("#00AA00")));
         QVERIFY(status_dot(*gui, 1)->styleSheet().contains(QLatin1String("#FF0000")));
         QVERIFY(status_dot(*gui, 2)->styleSheet().contains(QLatin1String("#FF0000")));

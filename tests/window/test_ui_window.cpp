@@ -264,14 +264,16 @@ private slots:
     {
         const QString markup = refused("<b>bold</b>");
         const QString local = QStringLiteral("file:///etc/passwd");
+        const QStringList listed{refused("plain"), markup, local};
         // Disabled, so that no worker ever requests them.
-        seed_store({{refused("plain"), false}, {markup, false}, {local, false}});
+        seed_store({{listed.at(0), false}, {markup, false}, {local, false}});
         UrlCatcher catcher;
         for (const char *scheme : {"http", "https", "file", "ftp"})
             QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &catcher, "open");
 
         auto gui = open_quiet_window();
         QVERIFY(gui);
+        QCOMPARE(korvane::testing::view::urls(*gui), listed);
         QLabel *markup_label = site_label(*gui, 1);
         QVERIFY(markup_label->text().contains(QLatin1String("&lt;b&gt;bold&lt;/b&gt;")));
         QVERIFY(!markup_label->text().contains(QLatin1String("<b>")));
@@ -279,7 +281,7 @@ private slots:
         // The target is the URL itself; it is what a click on the label sends.
         for (int row = 0; row < 3; ++row) {
             const QString href = link_target(site_label(*gui, row)->text());
-            QCOMPARE(href, gui->websites.at(row));
+            QCOMPARE(href, listed.at(row));
             emit site_label(*gui, row)->linkActivated(href);
         }
         auto *footer =
