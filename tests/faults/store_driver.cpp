@@ -20,9 +20,9 @@
 
 #include "app/korvane_gui.h"
 #include "storage/store.h"
+#include "tests/support/dialog_driver.h"
 #include "tests/support/window_view.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -32,7 +32,6 @@
 #include <QPushButton>
 #include <QSocketNotifier>
 #include <QTextStream>
-#include <QTimer>
 
 #include <curl/curl.h>
 
@@ -167,21 +166,18 @@ int main(int argc, char *argv[])
                 stop_reading();
                 // A box asking whether to quit with unsaved changes is
                 // answered Yes, and named.
-                QTimer answerer;
-                QObject::connect(&answerer, &QTimer::timeout, [] {
-                    auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-                    if (!box || !box->isVisible() || !box->button(QMessageBox::Yes))
-                        return;
-                    reply(QStringLiteral("asked\t") +
-                          box->text().replace(QLatin1Char('\n'), QLatin1Char(' ')));
-                    box->button(QMessageBox::Yes)->click();
-                });
-                answerer.start(20);
+                korvane::testing::DialogDriver dialogs;
+                dialogs.answer = QMessageBox::Yes;
                 gui->close();
                 QElapsedTimer waited;
                 waited.start();
                 while (gui->db && waited.elapsed() < 10000)
                     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+                for (const korvane::testing::DialogDriver::Box &box : dialogs.boxes) {
+                    if (box.buttons & QMessageBox::Yes)
+                        reply(QStringLiteral("asked\t") +
+                              QString(box.text).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+                }
                 app.quit();
                 return;
             } else {

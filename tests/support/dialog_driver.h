@@ -29,6 +29,7 @@ public:
         QMessageBox::Icon icon;
         QMessageBox::StandardButton default_button;
         Qt::TextFormat format;
+        QMessageBox::StandardButtons buttons;
     };
 
     QString file;
@@ -84,7 +85,8 @@ private:
             return;
         }
         boxes.append({box->windowTitle(), box->text(), box->icon(),
-                      box->standardButton(box->defaultButton()), box->textFormat()});
+                      box->standardButton(box->defaultButton()), box->textFormat(),
+                      box->standardButtons()});
         QAbstractButton *button = box->button(answer);
         if (!button) // a box that only reports: its one button
             button = box->button(QMessageBox::Ok);
