@@ -365,7 +365,7 @@ private slots:
         seed_store({{a, true}}); // fails: its link flashes
         auto gui = open_active_window(false);
         QVERIFY(gui);
-        QCOMPARE(gui->site_rows->flashing_rows(), QVector<int>{0});
+        QCOMPARE(gui->status_display->text(), QStringLiteral("1 SITE(S) UNAVAILABLE"));
         UrlCatcher catcher;
         QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "open");
         auto forget_handler =

@@ -161,7 +161,8 @@ class TestUiRowsInView : public QObject {
         gui->show();
         gui->activateWindow();
         return QTest::qWaitForWindowActive(gui.get()) &&
-               gui->site_rows->flashing_rows().size() == site_count;
+               gui->status_display->text() ==
+                   QString::number(site_count) + QStringLiteral(" SITE(S) UNAVAILABLE");
     }
 
 private slots:

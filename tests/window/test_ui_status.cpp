@@ -289,8 +289,8 @@ private slots:
         gui->countdown_timer->stop();
 
         // a and c fail, b answers, the disabled one fails too, d is unknown.
+        // Only a and c blink, tick after tick.
         gui->update_status({b}, {a, c, off});
-        QCOMPARE(gui->site_rows->flashing_rows(), (QVector<int>{0, 2}));
         QLabel *label_a = site_label(*gui, 0);
         QLabel *label_c = site_label(*gui, 2);
         const QList<QLabel *> untouched{site_label(*gui, 1), site_label(*gui, 3),
@@ -325,10 +325,10 @@ private slots:
 
         // A rebuild gives fresh labels without a style sheet.
         gui->update_status({a, b, c, d}, {});
-        QVERIFY(gui->site_rows->flashing_rows().isEmpty());
-        gui->toggle_list_flash();
         for (int row = 0; row < gui->website_list->count(); ++row)
-            QVERIFY(site_label(*gui, row)->styleSheet().isEmpty());
+            QCOMPARE(blink(site_label(*gui, row)), QStringLiteral("none"));
+        // And none of them blinks at the next tick.
+        QCOMPARE(blinking_after_a_tick(*gui), QStringList{});
     }
 
     // A sweep begun before an edit brings its result late: a site removed
@@ -431,7 +431,7 @@ private slots:
         gui->update_status({}, {off});
         QVERIFY(status_dot(*gui, 4)->styleSheet().contains(QLatin1String("#FFFF00")));
         QCOMPARE(gui->status_display->text(), QStringLiteral("ALL SITES AVAILABLE"));
-        QVERIFY(!gui->site_rows->flashing_rows().contains(4));
+        QCOMPARE(blinking_after_a_tick(*gui), QStringList{});
     }
 };
 
