@@ -252,8 +252,8 @@ private slots:
             QCOMPARE(view::countdown(*gui), view::countdown(next));
         }
 
-        // The values read before a refused one took effect all the same:
-        // the next save (the tone switched on and off again) stores them.
+        // What took effect, all four or those read before a refused one, is
+        // what the next save (the tone switched on and off again) stores.
         QTest::mouseClick(gui->sound_button, Qt::LeftButton);
         QTest::mouseClick(gui->sound_button, Qt::LeftButton);
         QVERIFY(!view::sound_on(*gui));
