@@ -17,6 +17,7 @@
 #include <algorithm>
 
 using namespace ui_test;
+namespace view = korvane::testing::view;
 
 namespace {
 
@@ -79,15 +80,14 @@ QStringList walk_tab_order(KorvaneGUI &gui, bool forward)
 
 // The names in reading order: the input row, the list with its rows, the
 // control row, the sound row, the settings row and the footer link.
-QStringList reading_order(KorvaneGUI &gui)
+QStringList reading_order(const QStringList &urls, bool paused, bool sound_on)
 {
     QStringList names{QStringLiteral("New website URL"), QStringLiteral("Add"),
                       QStringLiteral("Monitored websites")};
-    for (const QString &url : qAsConst(gui.websites))
+    for (const QString &url : urls)
         names << QStringLiteral("Monitor ") + url << url << QStringLiteral("Remove ") + url;
-    names << (gui.monitoring_paused ? QStringLiteral("Resume monitoring")
-                                    : QStringLiteral("Pause monitoring"))
-          << (gui.sound_enabled ? QStringLiteral("Sound on") : QStringLiteral("Sound off"))
+    names << (paused ? QStringLiteral("Resume monitoring") : QStringLiteral("Pause monitoring"))
+          << (sound_on ? QStringLiteral("Sound on") : QStringLiteral("Sound off"))
           << QStringLiteral("Check now") << QStringLiteral("Beep Duration (s)")
           << QStringLiteral("Beep Frequency (Hz)") << QStringLiteral("Monitoring Interval (min)")
           << QStringLiteral("Timeout (s)") << QStringLiteral("Apply settings")
@@ -147,8 +147,10 @@ private slots:
             QVERIFY2(!has_pictograph(read_name(control)), qPrintable(read_name(control)));
         }
 
-        for (int row = 0; row < gui->websites.size(); ++row) {
-            const QString url = gui->websites.at(row);
+        const QStringList seeded{a, b};
+        QCOMPARE(view::urls(*gui), seeded);
+        for (int row = 0; row < seeded.size(); ++row) {
+            const QString url = seeded.at(row);
             QCOMPARE(read_name(row_checkbox(*gui, row)), QStringLiteral("Monitor ") + url);
             QCOMPARE(read_name(remove_button(*gui, row)), QStringLiteral("Remove ") + url);
             // The link is read as the address, not as its markup.
@@ -212,11 +214,18 @@ private slots:
     void tab_order_follows_the_reading_order_data()
     {
         QTest::addColumn<QString>("change");
+        QTest::addColumn<QStringList>("listed"); // afterwards
         QTest::addColumn<bool>("forward");
-        for (const char *change :
-             {"first result", "another result", "site added", "site removed"}) {
-            QTest::addRow("%s, Tab", change) << QString::fromLatin1(change) << true;
-            QTest::addRow("%s, Shift+Tab", change) << QString::fromLatin1(change) << false;
+        const std::pair<const char *, QStringList> changes[] = {
+            {"first result", {a, b, c}},
+            {"another result", {a, b, c}},
+            {"site added", {a, b, c, refused("added")}},
+            {"site removed", {a, c}},
+        };
+        for (const auto &[change, listed] : changes) {
+            QTest::addRow("%s, Tab", change) << QString::fromLatin1(change) << listed << true;
+            QTest::addRow("%s, Shift+Tab", change)
+                << QString::fromLatin1(change) << listed << false;
         }
     }
 
@@ -225,9 +234,11 @@ private slots:
     void tab_order_follows_the_reading_order()
     {
         QFETCH(QString, change);
+        QFETCH(QStringList, listed);
         QFETCH(bool, forward);
         seed_store({{a, true}, {b, false}, {c, true}});
-        auto gui = open_active_window(change != QLatin1String("first result"));
+        const bool paused = change != QLatin1String("first result");
+        auto gui = open_active_window(paused);
         QVERIFY(gui);
 
         if (change == QLatin1String("another result")) {
@@ -239,7 +250,9 @@ private slots:
             gui->remove_website(gui->website_list->item(1));
         }
 
-        QStringList expected = reading_order(*gui);
+        QCOMPARE(stored_urls(), listed);
+        // The store as seeded holds the tone off.
+        QStringList expected = reading_order(listed, paused, false);
         if (!forward)
             std::reverse(expected.begin() + 1, expected.end());
         // Joined, so that a failure shows the whole walk.
@@ -280,8 +293,9 @@ private slots:
         seed_store(seeded);
         auto gui = open_active_window(true);
         QVERIFY(gui);
+        QStringList listed = urls.mid(0, sites);
         // The links flash, so that the result below writes them anew.
-        gui->update_status({}, gui->websites);
+        gui->update_status({}, listed);
         gui->toggle_list_flash();
 
         QPointer<QWidget> before = row_part(*gui, row, part);
@@ -292,9 +306,12 @@ private slots:
         if (remove)
             QTest::keyClick(before, Qt::Key_Space);
         else
-            gui->update_status(gui->websites, {});
+            gui->update_status(listed, {});
+        if (remove)
+            listed.removeAt(row);
 
         QCOMPARE(gui->website_list->count(), remove ? sites - 1 : sites);
+        QCOMPARE(view::urls(*gui), listed);
         QWidget *expected =
             expected_row < 0 ? gui->website_list : row_part(*gui, expected_row, part);
         QVERIFY(expected);
@@ -308,10 +325,10 @@ private slots:
             auto forget_handler =
                 qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("http")); });
             QTest::keyClick(expected, Qt::Key_Return);
-            QCOMPARE(catcher.opened, QStringList{gui->websites.at(expected_row)});
+            QCOMPARE(catcher.opened, QStringList{listed.at(expected_row)});
         }
         // A second result leaves it there just the same.
-        gui->update_status(gui->websites, {});
+        gui->update_status(listed, {});
         expected = expected_row < 0 ? gui->website_list : row_part(*gui, expected_row, part);
         QCOMPARE(QApplication::focusWidget(), expected);
     }
@@ -348,7 +365,7 @@ private slots:
         seed_store({{a, true}}); // fails: its link flashes
         auto gui = open_active_window(false);
         QVERIFY(gui);
-        QCOMPARE(gui->site_rows->flashing_rows(), QVector<int>{0});
+        QCOMPARE(gui->status_display->text(), QStringLiteral("1 SITE(S) UNAVAILABLE"));
         UrlCatcher catcher;
         QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "open");
         auto forget_handler =
@@ -413,7 +430,7 @@ private slots:
                         Qt::KeyboardModifiers(modifiers));
 
         const QString added = QStringLiteral("https://127.0.0.1:9/typed");
-        QCOMPARE(gui->websites, (QStringList{a, added}));
+        QCOMPARE(view::urls(*gui), (QStringList{a, added}));
         QCOMPARE(stored_urls(), (QStringList{a, added}));
         QCOMPARE(gui->website_list->count(), 2);
         QVERIFY(gui->site_input->text().isEmpty());
@@ -517,7 +534,10 @@ private slots:
         QTest::keyClick(target, Qt::Key_Q, Qt::ControlModifier);
         // Through closeEvent: the worker stopped and the store closed first.
         QTRY_VERIFY(!gui->isVisible());
-        QVERIFY(gui->closing);
+        // Closed for good: the check-now button starts nothing any more.
+        gui->check_now_button->click();
+        QVERIFY(gui->check_now_button->isEnabled());
+        QVERIFY(gui->status_label->text() != QLatin1String("Checking now..."));
         QVERIFY(!gui->monitor_thread);
         QVERIFY(!worker || worker->isFinished());
         QVERIFY(!gui->db);

@@ -8,6 +8,7 @@
 #include <limits>
 
 using namespace ui_test;
+namespace view = korvane::testing::view;
 
 namespace {
 
@@ -41,7 +42,7 @@ private slots:
         gui->countdown_seconds = 100;
 
         QTest::mouseClick(gui->pause_button, Qt::LeftButton);
-        QVERIFY(gui->monitoring_paused);
+        QVERIFY(view::paused(*gui));
         QVERIFY(gui->monitor_thread->paused);
         QCOMPARE(gui->pause_button->text(), QStringLiteral("\u25B6 RESUME MONITORING"));
         QVERIFY(has(gui->pause_button, "background-color: #00AA00"));
@@ -53,17 +54,19 @@ private slots:
 
         for (int tick = 0; tick < 3; ++tick)
             gui->update_countdown();
-        QCOMPARE(gui->countdown_seconds, qint64(100));
+        QCOMPARE(view::countdown(*gui), view::countdown(100));
         QCOMPARE(gui->countdown_label->text(), QStringLiteral("Next check: 01:40"));
 
-        // While paused the check-now button does nothing at all.
+        // While paused the check-now button does nothing at all: no sweep
+        // starts, so no result comes in (a sweep of these ends at once).
         QTest::mouseClick(gui->check_now_button, Qt::LeftButton);
-        QVERIFY(!gui->manual_check_thread);
         QVERIFY(gui->check_now_button->isEnabled());
+        QCOMPARE(gui->status_label->text(), QStringLiteral("Monitoring paused"));
+        QTest::qWait(200);
         QCOMPARE(gui->status_label->text(), QStringLiteral("Monitoring paused"));
 
         QTest::mouseClick(gui->pause_button, Qt::LeftButton);
-        QVERIFY(!gui->monitoring_paused);
+        QVERIFY(!view::paused(*gui));
         QVERIFY(!gui->monitor_thread->paused);
         QCOMPARE(gui->pause_button->text(), QStringLiteral("\u23F8 PAUSE MONITORING"));
         QVERIFY(has(gui->pause_button, "background-color: #0066CC"));
@@ -155,7 +158,7 @@ private slots:
             gui->countdown_seconds = start;
         for (int tick = 0; tick < ticks; ++tick)
             gui->update_countdown();
-        QCOMPARE(gui->countdown_seconds, seconds);
+        QCOMPARE(view::countdown(*gui), view::countdown(seconds));
         QCOMPARE(gui->countdown_label->text(), text);
     }
 
@@ -172,21 +175,21 @@ private slots:
     {
         QTest::addColumn<QStringList>("texts"); // duration, frequency, interval, timeout
         QTest::addColumn<bool>("valid");
-        QTest::addColumn<QList<qint64>>("values"); // in memory afterwards
-        QTest::addColumn<qint64>("countdown");     // after the restart
+        QTest::addColumn<QList<qint64>>("values"); // in effect afterwards
+        QTest::addColumn<qint64>("next");          // shown at the tick after the restart
 
         const QList<qint64> built_in{10, 1000, 15, 10};
         QTest::newRow("blanks and a plus sign")
             << QStringList{QStringLiteral("  +5 "), QStringLiteral("440"), QStringLiteral("2"),
                            QStringLiteral("\t3\n")}
-            << true << QList<qint64>{5, 440, 2, 3} << qint64(120);
+            << true << QList<qint64>{5, 440, 2, 3} << qint64(119);
         QTest::newRow("zeros") << QStringList{"0", "0", "0", "0"} << true
                                << QList<qint64>{0, 0, 0, 0} << qint64(0);
         QTest::newRow("minus one") << QStringList{"-1", "-1", "-1", "-1"} << true
                                    << QList<qint64>{-1, -1, -1, -1} << qint64(-60);
         const QString max = QString::number(max64);
         QTest::newRow("largest") << QStringList{max, max, max, max} << true
-                                 << QList<qint64>{max64, max64, max64, max64} << max64;
+                                 << QList<qint64>{max64, max64, max64, max64} << max64 - 1;
         const QString min = QString::number(min64);
         QTest::newRow("most negative") << QStringList{min, min, min, min} << true
                                        << QList<qint64>{min64, min64, min64, min64} << min64;
@@ -216,7 +219,7 @@ private slots:
         QFETCH(QStringList, texts);
         QFETCH(bool, valid);
         QFETCH(QList<qint64>, values);
-        QFETCH(qint64, countdown);
+        QFETCH(qint64, next);
 
         QPointer<KorvaneThread> worker = gui->monitor_thread;
         const QList<QLineEdit *> inputs{gui->beep_duration_input, gui->beep_frequency_input,
@@ -226,27 +229,35 @@ private slots:
 
         gui->apply_settings();
 
-        const QList<qint64> fields{gui->beep_duration, gui->beep_frequency, gui->interval_minutes,
-                                   gui->timeout_seconds};
-        QCOMPARE(fields, values);
         for (int i = 0; i < 4; ++i)
             QCOMPARE(inputs.at(i)->text(), texts.at(i)); // kept as typed
-        const store::Settings stored = stored_settings();
-        const QList<qint64> stored_values{stored.beep_duration, stored.beep_frequency,
-                                          stored.interval_minutes, stored.timeout_seconds};
+        auto stored_values = [] {
+            const store::Settings stored = stored_settings();
+            return QList<qint64>{stored.beep_duration, stored.beep_frequency,
+                                 stored.interval_minutes, stored.timeout_seconds};
+        };
 
         if (!valid) {
             QCOMPARE(gui->status_label->text(), QStringLiteral("Invalid settings values"));
-            QCOMPARE(stored_values, (QList<qint64>{10, 1000, 15, 10}));
+            QCOMPARE(stored_values(), (QList<qint64>{10, 1000, 15, 10}));
             QVERIFY(worker_kept(*gui, worker));
-            return;
+        } else {
+            QCOMPARE(gui->status_label->text(), QStringLiteral("Settings applied"));
+            QCOMPARE(stored_values(), values);
+            QVERIFY(worker_replaced(*gui, worker));
+            QCOMPARE(gui->monitor_thread->interval_minutes, values.at(2));
+            QCOMPARE(gui->monitor_thread->timeout_seconds, values.at(3));
+            // The restart set the countdown to the new interval.
+            gui->update_countdown();
+            QCOMPARE(view::countdown(*gui), view::countdown(next));
         }
-        QCOMPARE(gui->status_label->text(), QStringLiteral("Settings applied"));
-        QCOMPARE(stored_values, values);
-        QVERIFY(worker_replaced(*gui, worker));
-        QCOMPARE(gui->monitor_thread->interval_minutes, values.at(2));
-        QCOMPARE(gui->monitor_thread->timeout_seconds, values.at(3));
-        QCOMPARE(gui->countdown_seconds, countdown);
+
+        // What took effect, all four or those read before a refused one, is
+        // what the next save (the tone switched on and off again) stores.
+        QTest::mouseClick(gui->sound_button, Qt::LeftButton);
+        QTest::mouseClick(gui->sound_button, Qt::LeftButton);
+        QVERIFY(!view::sound_on(*gui));
+        QCOMPARE(stored_values(), values);
     }
 
     void a_refused_apply_is_stored_by_the_next_save()
@@ -282,7 +293,7 @@ private slots:
 
         for (bool on : {!stored_on, stored_on}) {
             QTest::mouseClick(gui->sound_button, Qt::LeftButton);
-            QCOMPARE(gui->sound_enabled, on);
+            QCOMPARE(view::sound_on(*gui), on);
             QCOMPARE(stored_settings().sound_enabled, on);
             const QString sheet = gui->sound_button->styleSheet();
             if (on) {

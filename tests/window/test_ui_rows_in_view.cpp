@@ -8,7 +8,10 @@
 #include <QLineEdit>
 #include <QScrollBar>
 
+#include <algorithm>
+
 using namespace ui_test;
+namespace view = korvane::testing::view;
 
 namespace {
 
@@ -40,9 +43,13 @@ QString flash_of(const QLabel *label)
     return QStringLiteral("mixed: ") + sheet + QStringLiteral(" / ") + link;
 }
 
-QString phase(const KorvaneGUI &gui)
+QString other(const QString &colour)
 {
-    return gui.flash_state ? QStringLiteral("red") : QStringLiteral("blue");
+    if (colour == QLatin1String("red"))
+        return QStringLiteral("blue");
+    if (colour == QLatin1String("blue"))
+        return QStringLiteral("red");
+    return QStringLiteral("no colour after ") + colour;
 }
 
 bool in_view(KorvaneGUI &gui, int row)
@@ -78,6 +85,55 @@ int widgets_in_viewport(KorvaneGUI &gui)
     return count;
 }
 
+// The list flasher's ticks, and the colour the last one gave as the failing
+// rows show it: the first read off the first row in view (which must fail),
+// each later one the other colour.
+class Flasher {
+public:
+    explicit Flasher(KorvaneGUI &gui)
+        : gui_(gui)
+    {
+    }
+
+    void tick()
+    {
+        gui_.toggle_list_flash();
+        if (!colour_.isEmpty()) {
+            colour_ = other(colour_);
+            return;
+        }
+        colour_ = flash_of(site_label(gui_, rows_in_view(gui_).value(0)));
+        if (colour_ != QLatin1String("red") && colour_ != QLatin1String("blue"))
+            colour_ = QStringLiteral("no colour at the first tick: ") + colour_;
+    }
+
+    const QString &colour() const { return colour_; }
+
+private:
+    KorvaneGUI &gui_;
+    QString colour_;
+};
+
+// What each row shows once scrolled into view, top to bottom; the scroll
+// position is put back.
+QStringList flashes_scrolling_through(KorvaneGUI &gui)
+{
+    QScrollBar *bar = gui.website_list->verticalScrollBar();
+    const int kept = bar->value();
+    QStringList seen;
+    for (int row = 0; row < gui.website_list->count(); ++row)
+        seen.append(QStringLiteral("never in view"));
+    for (int value = 0;; value += std::max(1, bar->pageStep() / 2)) {
+        bar->setValue(std::min(value, bar->maximum()));
+        for (const int row : rows_in_view(gui))
+            seen[row] = flash_of(site_label(gui, row));
+        if (bar->value() >= bar->maximum())
+            break;
+    }
+    bar->setValue(kept);
+    return seen;
+}
+
 enum class Into { ScrollBar, Keyboard, TallerWindow };
 
 } // namespace
@@ -105,7 +161,8 @@ class TestUiRowsInView : public QObject {
         gui->show();
         gui->activateWindow();
         return QTest::qWaitForWindowActive(gui.get()) &&
-               gui->site_rows->flashing_rows().size() == site_count;
+               gui->status_display->text() ==
+                   QString::number(site_count) + QStringLiteral(" SITE(S) UNAVAILABLE");
     }
 
 private slots:
@@ -131,10 +188,11 @@ private slots:
         const QList<int> first_view = rows_in_view(*gui);
         QVERIFY(first_view.size() >= 3);
 
+        Flasher flasher(*gui);
         for (int tick = 0; tick < ticks; ++tick) {
-            gui->toggle_list_flash();
+            flasher.tick();
             for (const int row : first_view)
-                QCOMPARE(flash_of(site_label(*gui, row)), phase(*gui));
+                QCOMPARE(flash_of(site_label(*gui, row)), flasher.colour());
         }
 
         switch (into) {
@@ -156,12 +214,12 @@ private slots:
         QVERIFY(in_view(*gui, last));
         const QList<int> now_in_view = rows_in_view(*gui);
         for (const int row : now_in_view)
-            QCOMPARE(flash_of(site_label(*gui, row)), phase(*gui));
+            QCOMPARE(flash_of(site_label(*gui, row)), flasher.colour());
 
         // And the next tick reaches the rows now in view.
-        gui->toggle_list_flash();
+        flasher.tick();
         for (const int row : now_in_view)
-            QCOMPARE(flash_of(site_label(*gui, row)), phase(*gui));
+            QCOMPARE(flash_of(site_label(*gui, row)), flasher.colour());
     }
 
     // A row unchecked keeps the colour of the last tick that found it
@@ -169,17 +227,19 @@ private slots:
     void an_unchecked_row_keeps_its_last_colour_when_it_comes_into_view()
     {
         const int last = sites.size() - 1;
-        gui->toggle_list_flash();
-        const QString then = phase(*gui);
+        Flasher flasher(*gui);
+        flasher.tick();
+        const QString then = flasher.colour();
         row_checkbox(*gui, last)->click();
-        QVERIFY(!gui->website_enabled.value(sites.at(last)));
-        gui->toggle_list_flash();
-        QVERIFY(phase(*gui) != then);
+        QVERIFY(!view::ticked(*gui, sites.at(last)));
+        QVERIFY(!stored_flags().value(sites.at(last)));
+        flasher.tick();
+        QCOMPARE(flash_of(site_label(*gui, 0)), other(then));
 
         gui->website_list->scrollToItem(gui->website_list->item(last));
         QVERIFY(in_view(*gui, last));
         QCOMPARE(flash_of(site_label(*gui, last)), then);
-        QCOMPARE(flash_of(site_label(*gui, last - 1)), phase(*gui));
+        QCOMPARE(flash_of(site_label(*gui, last - 1)), flasher.colour());
     }
 
     // A result keeps the rows; what they show is what fresh rows would:
@@ -188,9 +248,10 @@ private slots:
     void a_result_keeps_the_rows_and_shows_them_fresh()
     {
         QListWidget *list = gui->website_list;
-        gui->toggle_list_flash();
+        Flasher flasher(*gui);
+        flasher.tick();
         list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
-        gui->toggle_list_flash(); // the rows at the top now hold the older colour
+        flasher.tick(); // the rows at the top now hold the older colour
         const QWidgetList before = row_widgets(*gui);
         QVERIFY(!before.contains(nullptr));
 
@@ -201,7 +262,6 @@ private slots:
             (i % 2 == 0 ? up : down).append(sites.at(i));
         gui->update_status(up, down);
         QCOMPARE(row_widgets(*gui), before);
-        QCOMPARE(gui->site_rows->flashing_rows().size(), down.size());
 
         auto check_view = [&] {
             const QList<int> rows = rows_in_view(*gui);
@@ -217,11 +277,16 @@ private slots:
         list->verticalScrollBar()->setValue(0);
         check_view();
 
-        // The alternation starts again from the next tick, on the failing rows.
-        gui->toggle_list_flash();
+        // The alternation starts again from the next tick, on the failing
+        // rows only, in view or once scrolled there.
+        flasher.tick();
         for (const int row : rows_in_view(*gui))
             QCOMPARE(flash_of(site_label(*gui, row)),
-                     row % 2 == 0 ? QStringLiteral("none") : phase(*gui));
+                     row % 2 == 0 ? QStringLiteral("none") : flasher.colour());
+        QStringList expected;
+        for (int row = 0; row < sites.size(); ++row)
+            expected.append(row % 2 == 0 ? QStringLiteral("none") : flasher.colour());
+        QCOMPARE(flashes_scrolling_through(*gui), expected);
     }
 
     // Flags changed without the checkbox, as an import of the same list does:
@@ -237,7 +302,11 @@ private slots:
         QVERIFY(!row_checkbox(*gui, 1)->isChecked());
         QVERIFY(row_checkbox(*gui, 0)->isChecked());
         QVERIFY(status_dot(*gui, 1)->styleSheet().contains(QLatin1String("#FFFF00")));
-        QVERIFY(!gui->site_rows->flashing_rows().contains(1));
+        // The next tick blinks the failing rows around it and leaves this one.
+        Flasher flasher(*gui);
+        flasher.tick();
+        QCOMPARE(flash_of(site_label(*gui, 1)), QStringLiteral("none"));
+        QCOMPARE(flash_of(site_label(*gui, 2)), flasher.colour());
         QVERIFY(worker_kept(*gui, worker));
         QCOMPARE(stored_flags(), stored);
     }
@@ -261,23 +330,29 @@ private slots:
         QVERIFY(scrolled > 0);
 
         QStringList expected = sites;
+        // A list set in the window's memory (as an import's refresh does) is
+        // only shown here, not stored.
+        QStringList stored = sites;
         if (edit == QLatin1String("result")) {
             gui->update_status({}, sites);
         } else if (edit == QLatin1String("add")) {
             gui->site_input->setText(refused("added"));
             gui->add_website();
             expected.append(refused("added"));
+            stored = expected;
         } else if (edit == QLatin1String("remove")) {
             const int row = rows_in_view(*gui).value(1);
             QTest::mouseClick(remove_button(*gui, row), Qt::LeftButton);
             expected.removeAt(row);
+            stored = expected;
         } else {
             expected = numbered("other", 40);
             gui->websites = expected;
             gui->update_website_list();
         }
 
-        QCOMPARE(gui->websites, expected);
+        QCOMPARE(view::urls(*gui), expected);
+        QCOMPARE(stored_urls(), stored);
         QCOMPARE(list->count(), expected.size());
         for (int row = 0; row < expected.size(); ++row) {
             QCOMPARE(list->item(row)->text(), expected.at(row));
@@ -324,9 +399,12 @@ private slots:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), remove_button(*gui, row + 1));
         }
-        gui->toggle_list_flash();
-        for (const int shown : rows_in_view(*gui))
-            QCOMPARE(flash_of(site_label(*gui, shown)), phase(*gui));
+        Flasher flasher(*gui);
+        for (int tick = 0; tick < 2; ++tick) {
+            flasher.tick();
+            for (const int shown : rows_in_view(*gui))
+                QCOMPARE(flash_of(site_label(*gui, shown)), flasher.colour());
+        }
         QVERIFY(widgets_in_viewport(*gui) < 200);
     }
 

@@ -4,7 +4,10 @@
 #include "tests/window/ui_fixture.h"
 #include "ui/tone/tone.h"
 
+#include <QScopeGuard>
+
 using namespace ui_test;
+namespace view = korvane::testing::view;
 
 namespace {
 
@@ -48,6 +51,66 @@ QString link_colour(const QLabel *label)
     return at < 0 ? QString() : text.mid(at + 13, 7);
 }
 
+// The colour a site label blinks in: "red" or "blue" when its style sheet
+// and its link agree, "none" when it does not blink.
+QString blink(const QLabel *label)
+{
+    const QString sheet = label->styleSheet();
+    const QString link = link_colour(label);
+    if (sheet == QLatin1String(red_text) && link == QLatin1String("#FF0000"))
+        return QStringLiteral("red");
+    if (sheet == QLatin1String(blue_text) && link == QLatin1String("#000099"))
+        return QStringLiteral("blue");
+    if (sheet.isEmpty() && link == QLatin1String("#000099"))
+        return QStringLiteral("none");
+    return QStringLiteral("mixed: ") + sheet + QStringLiteral(" / ") + link;
+}
+
+QString other(const QString &colour)
+{
+    if (colour == QLatin1String("red"))
+        return QStringLiteral("blue");
+    if (colour == QLatin1String("blue"))
+        return QStringLiteral("red");
+    return QStringLiteral("no colour after ") + colour;
+}
+
+// The listed URLs whose label blinks after one tick of the list flasher.
+QStringList blinking_after_a_tick(KorvaneGUI &gui)
+{
+    gui.toggle_list_flash();
+    QStringList found;
+    const QStringList listed = view::urls(gui);
+    for (int row = 0; row < listed.size(); ++row) {
+        if (blink(site_label(gui, row)) != QLatin1String("none"))
+            found.append(listed.at(row));
+    }
+    return found;
+}
+
+// The banner's looks at each tick of its flasher until the timer stops,
+// the stopping tick included.
+QStringList banner_ticks(KorvaneGUI &gui)
+{
+    QStringList looks;
+    for (int tick = 0; tick < 20 && gui.alert_flash_timer->isActive(); ++tick) {
+        gui.toggle_alert_flash();
+        looks.append(QString::fromLatin1(name(banner_look(gui.status_display))));
+    }
+    return looks;
+}
+
+// A fresh alert: ten changes from red, ending pink, then a tick that only
+// stops the timer.
+QStringList ten_flashes()
+{
+    QStringList looks;
+    for (int tick = 0; tick < 10; ++tick)
+        looks.append(tick % 2 == 0 ? QStringLiteral("red") : QStringLiteral("pink"));
+    looks.append(QStringLiteral("pink"));
+    return looks;
+}
+
 } // namespace
 
 class TestUiStatus : public QObject {
@@ -75,24 +138,28 @@ private slots:
         QTest::addColumn<QStringList>("unavailable");
         QTest::addColumn<QString>("banner");
         QTest::addColumn<QString>("status");
+        QTest::addColumn<QStringList>("green"); // the rows with a green dot
+        QTest::addColumn<QStringList>("blinking");
 
         const QString all = QStringLiteral("ALL SITES AVAILABLE");
-        QTest::newRow("none failing") << QStringList{a, b, c, d} << QStringList{} << all
-                                      << QStringLiteral("All sites available");
+        QTest::newRow("none failing")
+            << QStringList{a, b, c, d} << QStringList{} << all
+            << QStringLiteral("All sites available") << QStringList{a, b, c, d} << QStringList{};
         QTest::newRow("only a disabled one failing")
             << QStringList{a, b, c, d} << QStringList{off} << all
-            << QStringLiteral("All sites available");
+            << QStringLiteral("All sites available") << QStringList{a, b, c, d} << QStringList{};
         QTest::newRow("one failing")
             << QStringList{a, b, c} << QStringList{d} << QStringLiteral("1 SITE(S) UNAVAILABLE")
-            << QStringLiteral("1 site(s) unavailable");
+            << QStringLiteral("1 site(s) unavailable") << QStringList{a, b, c} << QStringList{d};
         QTest::newRow("three failing and a disabled one")
             << QStringList{a} << QStringList{b, off, c, d}
-            << QStringLiteral("3 SITE(S) UNAVAILABLE") << QStringLiteral("3 site(s) unavailable");
+            << QStringLiteral("3 SITE(S) UNAVAILABLE") << QStringLiteral("3 site(s) unavailable")
+            << QStringList{a} << QStringList{b, c, d};
         // A URL no longer listed (a late result of a sweep begun before a
         // removal) does not count.
         QTest::newRow("an unlisted url failing")
             << QStringList{} << QStringList{refused("unlisted")} << all
-            << QStringLiteral("All sites available");
+            << QStringLiteral("All sites available") << QStringList{} << QStringList{};
     }
 
     void banner_and_status_line_count_enabled_failures()
@@ -101,6 +168,8 @@ private slots:
         QFETCH(QStringList, unavailable);
         QFETCH(QString, banner);
         QFETCH(QString, status);
+        QFETCH(QStringList, green);
+        QFETCH(QStringList, blinking);
 
         // Start from an alert in the middle of its flashes.
         gui->update_status({}, {a, b});
@@ -111,17 +180,21 @@ private slots:
         gui->interval_minutes = 2;
 
         gui->update_status(available, unavailable);
-        QCOMPARE(gui->available_sites, available);
-        QCOMPARE(gui->unavailable_sites, unavailable);
         QCOMPARE(gui->status_display->text(), banner);
         QCOMPARE(gui->status_label->text(), status);
-        QCOMPARE(gui->countdown_seconds, qint64(120));
+        QCOMPARE(view::urls_with(*gui, view::Dot::green), green);
+        QCOMPARE(view::urls_with(*gui, view::Dot::yellow), QStringList{off});
+        QCOMPARE(blinking_after_a_tick(*gui), blinking);
+        // The result set the countdown to the interval: the next tick shows 01:59.
+        gui->update_countdown();
+        QCOMPARE(view::countdown(*gui), view::countdown(119));
         const bool alert = banner != QLatin1String("ALL SITES AVAILABLE");
         QCOMPARE(name(banner_look(gui->status_display)), alert ? "pink" : "green");
         QCOMPARE(gui->alert_flash_timer->isActive(), alert);
         if (alert) {
-            QCOMPARE(gui->alert_flash_count, 0);
             QCOMPARE(gui->alert_flash_timer->interval(), 500);
+            // The flashes start again from the first.
+            QCOMPARE(banner_ticks(*gui), ten_flashes());
         }
     }
 
@@ -139,17 +212,22 @@ private slots:
             gui->toggle_alert_flash();
             QCOMPARE(name(banner_look(gui->status_display)), tick % 2 == 0 ? "red" : "pink");
             QVERIFY(gui->status_display->styleSheet() != before);
-            QCOMPARE(gui->alert_flash_count, tick + 1);
             QVERIFY(gui->alert_flash_timer->isActive());
         }
 
-        const bool phase = gui->flash_state;
+        // The failing row shows the list flasher's phase.
+        const QString phase = blink(site_label(*gui, 3));
         gui->toggle_alert_flash(); // the eleventh tick only stops the timer
         QVERIFY(!gui->alert_flash_timer->isActive());
         QCOMPARE(name(banner_look(gui->status_display)), "pink");
-        QCOMPARE(gui->alert_flash_count, 10);
-        QCOMPARE(gui->flash_state, phase);
         QCOMPARE(gui->status_display->text(), text);
+        // A tick late after the stop flashes no more.
+        gui->toggle_alert_flash();
+        QVERIFY(!gui->alert_flash_timer->isActive());
+        QCOMPARE(name(banner_look(gui->status_display)), "pink");
+        // The banner's ticks left the list's phase alone.
+        gui->toggle_list_flash();
+        QCOMPARE(blink(site_label(*gui, 3)), other(phase));
     }
 
     void a_new_failing_result_starts_the_flashes_again()
@@ -160,9 +238,9 @@ private slots:
         QCOMPARE(name(banner_look(gui->status_display)), "red");
 
         gui->update_status({}, {a, b});
-        QCOMPARE(gui->alert_flash_count, 0);
         QCOMPARE(name(banner_look(gui->status_display)), "pink");
         QVERIFY(gui->alert_flash_timer->isActive());
+        // Counted from the first again: red at the next tick, ten changes.
         for (int tick = 0; tick < 10; ++tick) {
             gui->toggle_alert_flash();
             QCOMPARE(name(banner_look(gui->status_display)), tick % 2 == 0 ? "red" : "pink");
@@ -176,15 +254,23 @@ private slots:
     // changes ten times and the timer stops.
     void the_alert_timer_runs_the_flashes()
     {
+        QStringList seen;
+        // Connected after the window's own handler, so it sees each tick's look.
+        const QMetaObject::Connection watch =
+            connect(gui->alert_flash_timer, &QTimer::timeout, this, [&] {
+                seen.append(QString::fromLatin1(name(banner_look(gui->status_display))));
+            });
+        auto unwatch = qScopeGuard([&] { disconnect(watch); });
         gui->update_status({}, {a});
         QTRY_VERIFY_WITH_TIMEOUT(!gui->alert_flash_timer->isActive(), 10000);
-        QCOMPARE(gui->alert_flash_count, 10);
+        QCOMPARE(seen, ten_flashes());
         QCOMPARE(name(banner_look(gui->status_display)), "pink");
     }
 
     void with_the_tone_off_a_failure_still_flashes()
     {
-        QVERIFY(!gui->sound_enabled);
+        QVERIFY(!view::sound_on(*gui));
+        QVERIFY(!stored_settings().sound_enabled);
         gui->update_status({}, {a});
         QVERIFY(gui->alert_flash_timer->isActive());
         QVERIFY(!gui->tone || !gui->tone->is_playing());
@@ -195,18 +281,25 @@ private slots:
 
     void list_flasher_blinks_only_failing_enabled_rows()
     {
+        // A window whose list flasher has not ticked yet: its first tick is red.
+        gui.reset();
+        gui = std::make_unique<KorvaneGUI>();
+        gui->list_flash_timer->stop();
+        QVERIFY(wait_first_result(*gui));
+        gui->countdown_timer->stop();
+
         // a and c fail, b answers, the disabled one fails too, d is unknown.
+        // Only a and c blink, tick after tick.
         gui->update_status({b}, {a, c, off});
-        QCOMPARE(gui->site_rows->flashing_rows(), (QVector<int>{0, 2}));
         QLabel *label_a = site_label(*gui, 0);
         QLabel *label_c = site_label(*gui, 2);
         const QList<QLabel *> untouched{site_label(*gui, 1), site_label(*gui, 3),
                                         site_label(*gui, 4)};
 
+        bool phase = false;
         for (int tick = 0; tick < 4; ++tick) {
-            const bool phase = !gui->flash_state;
+            phase = !phase; // red at the first tick, then alternating
             gui->toggle_list_flash();
-            QCOMPARE(gui->flash_state, phase); // inverted before use
             const char *sheet = phase ? red_text : blue_text;
             const QString colour = phase ? QStringLiteral("#FF0000") : QStringLiteral("#000099");
             for (QLabel *label : {label_a, label_c}) {
@@ -223,28 +316,30 @@ private slots:
         // Unchecked, a is left as it is; c goes on.
         const QString last_a = label_a->styleSheet();
         row_checkbox(*gui, 0)->click();
-        QVERIFY(!gui->website_enabled.value(a));
+        QVERIFY(!view::ticked(*gui, a));
+        QVERIFY(!stored_flags().value(a));
         gui->toggle_list_flash();
         gui->toggle_list_flash();
         QCOMPARE(label_a->styleSheet(), last_a);
-        QCOMPARE(label_c->styleSheet(),
-                 QString::fromLatin1(gui->flash_state ? red_text : blue_text));
+        QCOMPARE(label_c->styleSheet(), QString::fromLatin1(phase ? red_text : blue_text));
 
         // A rebuild gives fresh labels without a style sheet.
         gui->update_status({a, b, c, d}, {});
-        QVERIFY(gui->site_rows->flashing_rows().isEmpty());
-        gui->toggle_list_flash();
         for (int row = 0; row < gui->website_list->count(); ++row)
-            QVERIFY(site_label(*gui, row)->styleSheet().isEmpty());
+            QCOMPARE(blink(site_label(*gui, row)), QStringLiteral("none"));
+        // And none of them blinks at the next tick.
+        QCOMPARE(blinking_after_a_tick(*gui), QStringList{});
     }
 
     // A sweep begun before an edit brings its result late: a site removed
     // meanwhile neither counts nor flashes, nor sounds the tone.
     void a_late_result_counts_only_sites_still_listed()
     {
-        gui->sound_enabled = true;
+        QTest::mouseClick(gui->sound_button, Qt::LeftButton);
+        QVERIFY(view::sound_on(*gui));
         QTest::mouseClick(remove_button(*gui, 1), Qt::LeftButton);
-        QVERIFY(!gui->websites.contains(b));
+        QCOMPARE(view::urls(*gui), (QStringList{a, c, d, off}));
+        QCOMPARE(stored_urls(), (QStringList{a, c, d, off}));
         gui->update_status({a, c, d}, {b});
         QCOMPARE(gui->status_display->text(), QStringLiteral("ALL SITES AVAILABLE"));
         QCOMPARE(name(banner_look(gui->status_display)), "green");
@@ -261,18 +356,21 @@ private slots:
     void a_site_ticked_again_flashes_from_the_next_tick()
     {
         row_checkbox(*gui, 0)->click();
-        QVERIFY(!gui->website_enabled.value(a));
-        gui->update_status({b, c, d}, {a});
+        QVERIFY(!view::ticked(*gui, a));
+        QVERIFY(!stored_flags().value(a));
+        // b fails too and stays ticked: it shows the flasher's phase.
+        gui->update_status({c, d}, {a, b});
         gui->toggle_list_flash();
-        QVERIFY(site_label(*gui, 0)->styleSheet().isEmpty());
+        QCOMPARE(blink(site_label(*gui, 0)), QStringLiteral("none"));
         row_checkbox(*gui, 0)->click();
-        QVERIFY(gui->website_enabled.value(a));
+        QVERIFY(view::ticked(*gui, a));
+        QVERIFY(stored_flags().value(a));
+        QString previous = blink(site_label(*gui, 1));
         for (int tick = 0; tick < 2; ++tick) {
             gui->toggle_list_flash();
-            QCOMPARE(site_label(*gui, 0)->styleSheet(),
-                     QString::fromLatin1(gui->flash_state ? red_text : blue_text));
-            QCOMPARE(link_colour(site_label(*gui, 0)),
-                     gui->flash_state ? QStringLiteral("#FF0000") : QStringLiteral("#000099"));
+            QCOMPARE(blink(site_label(*gui, 1)), other(previous));
+            QCOMPARE(blink(site_label(*gui, 0)), other(previous));
+            previous = other(previous);
         }
     }
 
@@ -333,7 +431,7 @@ private slots:
         gui->update_status({}, {off});
         QVERIFY(status_dot(*gui, 4)->styleSheet().contains(QLatin1String("#FFFF00")));
         QCOMPARE(gui->status_display->text(), QStringLiteral("ALL SITES AVAILABLE"));
-        QVERIFY(!gui->site_rows->flashing_rows().contains(4));
+        QCOMPARE(blinking_after_a_tick(*gui), QStringList{});
     }
 };
 
