@@ -84,6 +84,45 @@ inline QList<bool> all_ticked(int rows)
     return shown;
 }
 
+// The two looks of a blinking site label, written out here rather than taken
+// from the program, so that a changed look shows as a failure.
+inline constexpr const char *red_text = "color: #FF0000; text-decoration: none;";
+inline constexpr const char *blue_text = "color: #000099; text-decoration: none;";
+
+// The colour the link itself carries in a site label's rich text.
+inline QString link_colour(const QLabel *label)
+{
+    const QString text = label->text();
+    const int at = text.indexOf(QLatin1String("style=\"color:"));
+    return at < 0 ? QString() : text.mid(at + 13, 7);
+}
+
+// The colour a site label blinks in: "red" or "blue" when its style sheet
+// and its link agree, "none" when it does not blink (no style sheet, the link
+// in its own blue), or what does not fit together.
+inline QString blink(const QLabel *label)
+{
+    const QString sheet = label->styleSheet();
+    const QString link = link_colour(label);
+    if (sheet == QLatin1String(red_text) && link == QLatin1String("#FF0000"))
+        return QStringLiteral("red");
+    if (sheet == QLatin1String(blue_text) && link == QLatin1String("#000099"))
+        return QStringLiteral("blue");
+    if (sheet.isEmpty() && link == QLatin1String("#000099"))
+        return QStringLiteral("none");
+    return QStringLiteral("mixed: ") + sheet + QStringLiteral(" / ") + link;
+}
+
+// The blink colour that follows `colour`.
+inline QString other_blink(const QString &colour)
+{
+    if (colour == QLatin1String("red"))
+        return QStringLiteral("blue");
+    if (colour == QLatin1String("blue"))
+        return QStringLiteral("red");
+    return QStringLiteral("no colour after ") + colour;
+}
+
 enum class Dot { none, green, red, yellow };
 
 // The look of the status dot in the row of `url`.

@@ -15,41 +15,12 @@ namespace view = korvane::testing::view;
 
 namespace {
 
-const char *const red_text = "color: #FF0000; text-decoration: none;";
-const char *const blue_text = "color: #000099; text-decoration: none;";
-
 QStringList numbered(const char *prefix, int count)
 {
     QStringList urls;
     for (int i = 0; i < count; ++i)
         urls.append(refused(prefix) + QString::number(i));
     return urls;
-}
-
-// What a site label shows: "red", "blue" or "none" (no style sheet and the
-// link in its own blue), or what does not fit together.
-QString flash_of(const QLabel *label)
-{
-    const QString sheet = label->styleSheet();
-    const QString text = label->text();
-    const int at = text.indexOf(QLatin1String("style=\"color:"));
-    const QString link = at < 0 ? QString() : text.mid(at + 13, 7);
-    if (sheet == QLatin1String(red_text) && link == QLatin1String("#FF0000"))
-        return QStringLiteral("red");
-    if (sheet == QLatin1String(blue_text) && link == QLatin1String("#000099"))
-        return QStringLiteral("blue");
-    if (sheet.isEmpty() && link == QLatin1String("#000099"))
-        return QStringLiteral("none");
-    return QStringLiteral("mixed: ") + sheet + QStringLiteral(" / ") + link;
-}
-
-QString other(const QString &colour)
-{
-    if (colour == QLatin1String("red"))
-        return QStringLiteral("blue");
-    if (colour == QLatin1String("blue"))
-        return QStringLiteral("red");
-    return QStringLiteral("no colour after ") + colour;
 }
 
 bool in_view(KorvaneGUI &gui, int row)
@@ -99,10 +70,10 @@ public:
     {
         gui_.toggle_list_flash();
         if (!colour_.isEmpty()) {
-            colour_ = other(colour_);
+            colour_ = view::other_blink(colour_);
             return;
         }
-        colour_ = flash_of(site_label(gui_, rows_in_view(gui_).value(0)));
+        colour_ = view::blink(site_label(gui_, rows_in_view(gui_).value(0)));
         if (colour_ != QLatin1String("red") && colour_ != QLatin1String("blue"))
             colour_ = QStringLiteral("no colour at the first tick: ") + colour_;
     }
@@ -126,7 +97,7 @@ QStringList flashes_scrolling_through(KorvaneGUI &gui)
     for (int value = 0;; value += std::max(1, bar->pageStep() / 2)) {
         bar->setValue(std::min(value, bar->maximum()));
         for (const int row : rows_in_view(gui))
-            seen[row] = flash_of(site_label(gui, row));
+            seen[row] = view::blink(site_label(gui, row));
         if (bar->value() >= bar->maximum())
             break;
     }
@@ -192,7 +163,7 @@ private slots:
         for (int tick = 0; tick < ticks; ++tick) {
             flasher.tick();
             for (const int row : first_view)
-                QCOMPARE(flash_of(site_label(*gui, row)), flasher.colour());
+                QCOMPARE(view::blink(site_label(*gui, row)), flasher.colour());
         }
 
         switch (into) {
@@ -214,12 +185,12 @@ private slots:
         QVERIFY(in_view(*gui, last));
         const QList<int> now_in_view = rows_in_view(*gui);
         for (const int row : now_in_view)
-            QCOMPARE(flash_of(site_label(*gui, row)), flasher.colour());
+            QCOMPARE(view::blink(site_label(*gui, row)), flasher.colour());
 
         // And the next tick reaches the rows now in view.
         flasher.tick();
         for (const int row : now_in_view)
-            QCOMPARE(flash_of(site_label(*gui, row)), flasher.colour());
+            QCOMPARE(view::blink(site_label(*gui, row)), flasher.colour());
     }
 
     // A row unchecked keeps the colour of the last tick that found it
@@ -234,12 +205,12 @@ private slots:
         QVERIFY(!view::ticked(*gui, sites.at(last)));
         QVERIFY(!stored_flags().value(sites.at(last)));
         flasher.tick();
-        QCOMPARE(flash_of(site_label(*gui, 0)), other(then));
+        QCOMPARE(view::blink(site_label(*gui, 0)), view::other_blink(then));
 
         gui->website_list->scrollToItem(gui->website_list->item(last));
         QVERIFY(in_view(*gui, last));
-        QCOMPARE(flash_of(site_label(*gui, last)), then);
-        QCOMPARE(flash_of(site_label(*gui, last - 1)), flasher.colour());
+        QCOMPARE(view::blink(site_label(*gui, last)), then);
+        QCOMPARE(view::blink(site_label(*gui, last - 1)), flasher.colour());
     }
 
     // A result keeps the rows; what they show is what fresh rows would:
@@ -267,7 +238,7 @@ private slots:
             const QList<int> rows = rows_in_view(*gui);
             QVERIFY(!rows.isEmpty());
             for (const int row : rows) {
-                QCOMPARE(flash_of(site_label(*gui, row)), QStringLiteral("none"));
+                QCOMPARE(view::blink(site_label(*gui, row)), QStringLiteral("none"));
                 const char *colour = row % 2 == 0 ? "#00AA00" : "#FF0000";
                 QVERIFY2(status_dot(*gui, row)->styleSheet().contains(QLatin1String(colour)),
                          qPrintable(QString::number(row)));
@@ -281,7 +252,7 @@ private slots:
         // rows only, in view or once scrolled there.
         flasher.tick();
         for (const int row : rows_in_view(*gui))
-            QCOMPARE(flash_of(site_label(*gui, row)),
+            QCOMPARE(view::blink(site_label(*gui, row)),
                      row % 2 == 0 ? QStringLiteral("none") : flasher.colour());
         QStringList expected;
         for (int row = 0; row < sites.size(); ++row)
@@ -305,8 +276,8 @@ private slots:
         // The next tick blinks the failing rows around it and leaves this one.
         Flasher flasher(*gui);
         flasher.tick();
-        QCOMPARE(flash_of(site_label(*gui, 1)), QStringLiteral("none"));
-        QCOMPARE(flash_of(site_label(*gui, 2)), flasher.colour());
+        QCOMPARE(view::blink(site_label(*gui, 1)), QStringLiteral("none"));
+        QCOMPARE(view::blink(site_label(*gui, 2)), flasher.colour());
         QVERIFY(worker_kept(*gui, worker));
         QCOMPARE(stored_flags(), stored);
     }
@@ -403,7 +374,7 @@ private slots:
         for (int tick = 0; tick < 2; ++tick) {
             flasher.tick();
             for (const int shown : rows_in_view(*gui))
-                QCOMPARE(flash_of(site_label(*gui, shown)), flasher.colour());
+                QCOMPARE(view::blink(site_label(*gui, shown)), flasher.colour());
         }
         QVERIFY(widgets_in_viewport(*gui) < 200);
     }

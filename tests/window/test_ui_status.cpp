@@ -11,9 +11,6 @@ namespace view = korvane::testing::view;
 
 namespace {
 
-const char *const red_text = "color: #FF0000; text-decoration: none;";
-const char *const blue_text = "color: #000099; text-decoration: none;";
-
 enum class Banner { Green, Pink, Red, Other };
 
 Banner banner_look(const QLabel *banner)
@@ -43,38 +40,6 @@ const char *name(Banner look)
     }
 }
 
-// The colour the link itself carries in a label's rich text.
-QString link_colour(const QLabel *label)
-{
-    const QString text = label->text();
-    const int at = text.indexOf(QLatin1String("style=\"color:"));
-    return at < 0 ? QString() : text.mid(at + 13, 7);
-}
-
-// The colour a site label blinks in: "red" or "blue" when its style sheet
-// and its link agree, "none" when it does not blink.
-QString blink(const QLabel *label)
-{
-    const QString sheet = label->styleSheet();
-    const QString link = link_colour(label);
-    if (sheet == QLatin1String(red_text) && link == QLatin1String("#FF0000"))
-        return QStringLiteral("red");
-    if (sheet == QLatin1String(blue_text) && link == QLatin1String("#000099"))
-        return QStringLiteral("blue");
-    if (sheet.isEmpty() && link == QLatin1String("#000099"))
-        return QStringLiteral("none");
-    return QStringLiteral("mixed: ") + sheet + QStringLiteral(" / ") + link;
-}
-
-QString other(const QString &colour)
-{
-    if (colour == QLatin1String("red"))
-        return QStringLiteral("blue");
-    if (colour == QLatin1String("blue"))
-        return QStringLiteral("red");
-    return QStringLiteral("no colour after ") + colour;
-}
-
 // The listed URLs whose label blinks after one tick of the list flasher.
 QStringList blinking_after_a_tick(KorvaneGUI &gui)
 {
@@ -82,7 +47,7 @@ QStringList blinking_after_a_tick(KorvaneGUI &gui)
     QStringList found;
     const QStringList listed = view::urls(gui);
     for (int row = 0; row < listed.size(); ++row) {
-        if (blink(site_label(gui, row)) != QLatin1String("none"))
+        if (view::blink(site_label(gui, row)) != QLatin1String("none"))
             found.append(listed.at(row));
     }
     return found;
@@ -216,7 +181,7 @@ private slots:
         }
 
         // The failing row shows the list flasher's phase.
-        const QString phase = blink(site_label(*gui, 3));
+        const QString phase = view::blink(site_label(*gui, 3));
         gui->toggle_alert_flash(); // the eleventh tick only stops the timer
         QVERIFY(!gui->alert_flash_timer->isActive());
         QCOMPARE(name(banner_look(gui->status_display)), "pink");
@@ -227,7 +192,7 @@ private slots:
         QCOMPARE(name(banner_look(gui->status_display)), "pink");
         // The banner's ticks left the list's phase alone.
         gui->toggle_list_flash();
-        QCOMPARE(blink(site_label(*gui, 3)), other(phase));
+        QCOMPARE(view::blink(site_label(*gui, 3)), view::other_blink(phase));
     }
 
     void a_new_failing_result_starts_the_flashes_again()
@@ -300,16 +265,16 @@ private slots:
         for (int tick = 0; tick < 4; ++tick) {
             phase = !phase; // red at the first tick, then alternating
             gui->toggle_list_flash();
-            const char *sheet = phase ? red_text : blue_text;
+            const char *sheet = phase ? view::red_text : view::blue_text;
             const QString colour = phase ? QStringLiteral("#FF0000") : QStringLiteral("#000099");
             for (QLabel *label : {label_a, label_c}) {
                 QCOMPARE(label->styleSheet(), QString::fromLatin1(sheet));
-                QCOMPARE(link_colour(label), colour);
+                QCOMPARE(view::link_colour(label), colour);
                 QVERIFY(label->text().contains(QLatin1String(">http://127.0.0.1:9/")));
             }
             for (QLabel *label : untouched) {
                 QVERIFY(label->styleSheet().isEmpty());
-                QCOMPARE(link_colour(label), QStringLiteral("#000099"));
+                QCOMPARE(view::link_colour(label), QStringLiteral("#000099"));
             }
         }
 
@@ -321,12 +286,13 @@ private slots:
         gui->toggle_list_flash();
         gui->toggle_list_flash();
         QCOMPARE(label_a->styleSheet(), last_a);
-        QCOMPARE(label_c->styleSheet(), QString::fromLatin1(phase ? red_text : blue_text));
+        QCOMPARE(label_c->styleSheet(),
+                 QString::fromLatin1(phase ? view::red_text : view::blue_text));
 
         // A rebuild gives fresh labels without a style sheet.
         gui->update_status({a, b, c, d}, {});
         for (int row = 0; row < gui->website_list->count(); ++row)
-            QCOMPARE(blink(site_label(*gui, row)), QStringLiteral("none"));
+            QCOMPARE(view::blink(site_label(*gui, row)), QStringLiteral("none"));
         // And none of them blinks at the next tick.
         QCOMPARE(blinking_after_a_tick(*gui), QStringList{});
     }
@@ -361,16 +327,16 @@ private slots:
         // b fails too and stays ticked: it shows the flasher's phase.
         gui->update_status({c, d}, {a, b});
         gui->toggle_list_flash();
-        QCOMPARE(blink(site_label(*gui, 0)), QStringLiteral("none"));
+        QCOMPARE(view::blink(site_label(*gui, 0)), QStringLiteral("none"));
         row_checkbox(*gui, 0)->click();
         QVERIFY(view::ticked(*gui, a));
         QVERIFY(stored_flags().value(a));
-        QString previous = blink(site_label(*gui, 1));
+        QString previous = view::blink(site_label(*gui, 1));
         for (int tick = 0; tick < 2; ++tick) {
             gui->toggle_list_flash();
-            QCOMPARE(blink(site_label(*gui, 1)), other(previous));
-            QCOMPARE(blink(site_label(*gui, 0)), other(previous));
-            previous = other(previous);
+            QCOMPARE(view::blink(site_label(*gui, 1)), view::other_blink(previous));
+            QCOMPARE(view::blink(site_label(*gui, 0)), view::other_blink(previous));
+            previous = view::other_blink(previous);
         }
     }
 
