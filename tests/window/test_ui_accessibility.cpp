@@ -379,10 +379,17 @@ private slots:
         QTest::keyClick(link, Qt::Key_Return);
         QCOMPARE(catcher.opened, QStringList{a});
 
-        // The flasher writes the link again at every tick; it stays taken.
-        for (const char *colour : {"#FF0000", "#000099"}) {
+        // The flasher writes the link again at every tick, in one colour and
+        // then the other (which comes first depends on the ticks before the
+        // timer was held); it stays taken.
+        QString colour;
+        for (int tick = 0; tick < 2; ++tick) {
             gui->toggle_list_flash();
-            QVERIFY(link->text().contains(QLatin1String(colour)));
+            const QString now = view::blink(link);
+            QVERIFY2(now == QLatin1String("red") || now == QLatin1String("blue"), qPrintable(now));
+            if (tick > 0)
+                QCOMPARE(now, view::other_blink(colour));
+            colour = now;
             QVERIFY(link->hasSelectedText());
         }
         QTest::keyClick(link, Qt::Key_Return);
