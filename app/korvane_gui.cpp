@@ -3,7 +3,6 @@
 #include "app/build_config.h"
 #include "monitor/korvane_thread.h"
 #include "monitor/manual_check_thread.h"
-#include "ui/text_format.h"
 #include "ui/window/site_rows.h"
 
 #include <QCloseEvent>

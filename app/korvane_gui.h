@@ -6,11 +6,9 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
-#include <QVector>
 
 #include <functional>
 
-class QCheckBox;
 class QCloseEvent;
 class QShowEvent;
 class QLabel;

@@ -6,7 +6,6 @@
 #include "ui/window/message_box.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QIcon>
 #include <QLocalServer>

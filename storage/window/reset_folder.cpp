@@ -1,19 +1,14 @@
 #include "app/korvane_gui.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QLabel>
-#include <QLineEdit>
-#include <QMessageBox>
-
 #include "storage/folder_opener.h"
 #include "ui/window/menu_command.h"
 #include "ui/window/message_box.h"
 
+#include <QFileInfo>
+#include <QLabel>
+#include <QMessageBox>
 #include <QProcess>
 #include <QStandardPaths>
-
-#include <exception>
 
 namespace store = korvane::store;
 

@@ -1,7 +1,6 @@
 #include "app/build_config.h"
 #include "app/korvane_gui.h"
 
-#include <QDir>
 #include <QLabel>
 #include <QMessageBox>
 
