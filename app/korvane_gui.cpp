@@ -14,10 +14,7 @@ KorvaneGUI::KorvaneGUI(QWidget *parent)
     setWindowTitle(QStringLiteral("Korvane"));
     setGeometry(10, 35, 900, 950);
 
-    // The countdown starts from the built-in interval, before the stored
-    // settings are read; it shows the stored one from the first tick on.
     default_websites = korvane::build::default_websites();
-    countdown_seconds = korvane::store::interval_seconds(interval_minutes);
 
     init_db();
     load_settings();

@@ -129,6 +129,8 @@ public:
     bool monitoring_paused = false;
     bool flash_state = false;
     int alert_flash_count = 0;
+    // The countdown starts from the built-in interval, before the stored
+    // settings are read; it shows the stored one from the first tick on.
     qint64 countdown_seconds =
         korvane::store::interval_seconds(korvane::store::Settings{}.interval_minutes);
     QString db_path;
