@@ -354,7 +354,7 @@ private:
             if (exchange_.cancel_requested() ||
                 (exchange_.head_complete && exchange_.body_done_with()))
                 return;
-            auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(cancel_slice);
+            std::chrono::milliseconds wait = cancel_slice;
             if (exchange_.connected) {
                 const auto idle = Clock::now() - exchange_.last_activity;
                 if (idle >= timeout_)
