@@ -186,19 +186,18 @@ bool make_folder(const QString &folder, mode_t mode)
         return false; // made by someone else meanwhile
     throw_error(folder, QStringLiteral("the folder cannot be created"), system_error(error));
 }
-#endif
 
-#ifdef Q_OS_UNIX
 // Takes group and other access away; what the owner has stays as it is.
 void make_private(const QString &path, const QString &what)
 {
+    const QByteArray native = encode_path(path);
     struct stat info {};
-    if (::stat(encode_path(path).constData(), &info) != 0)
+    if (::stat(native.constData(), &info) != 0)
         throw_error(path, QStringLiteral("%1 cannot be examined").arg(what), system_error(errno));
     const mode_t mode = info.st_mode & 07777;
     if ((mode & (S_IRWXG | S_IRWXO)) == 0)
         return;
-    if (::chmod(encode_path(path).constData(), mode & ~mode_t(S_IRWXG | S_IRWXO)) != 0)
+    if (::chmod(native.constData(), mode & ~mode_t(S_IRWXG | S_IRWXO)) != 0)
         throw_error(path,
                     QStringLiteral("others have access to %1 and its permissions cannot be "
                                    "tightened")
