@@ -29,8 +29,8 @@ class ToneGenerator;
 
 // The one window and its controller. It owns every piece of the program's
 // state, the store connection, the workers and the timers; everything here
-// runs on the UI thread. The member functions live in the folder of their
-// subsystem (app/, monitor/, storage/, ui/).
+// runs on the UI thread. The member functions live in app/ and in the window/
+// folder of their subsystem (monitor/window/, storage/window/, ui/window/).
 //
 // The state is public so that the tests can look at it and drive it the way
 // the handlers do.
@@ -48,7 +48,7 @@ public:
     void restart_monitoring();
     QStringList enabled_sites() const;
 
-    // --- storage/: the store (store_gui.cpp)
+    // --- storage/window/: the store (store_gui.cpp)
     void init_db();
     QStringList load_websites();
     void load_settings();
@@ -76,17 +76,17 @@ public:
     void show_replaced_store(const korvane::store::Settings &settings, const QStringList &sites,
                              const QHash<QString, bool> &enabled);
 
-    // --- storage/: menu commands (import_export.cpp, reset_folder.cpp)
+    // --- storage/window/: menu commands (import_export.cpp, reset_folder.cpp)
     void export_database();
     void import_database();
     void reset_database();
     void open_database_folder();
 
-    // --- monitor/: manual check (manual_check.cpp)
+    // --- monitor/window/: manual check (manual_check.cpp)
     void manual_check();
     void on_manual_check_complete(const QStringList &available, const QStringList &unavailable);
 
-    // --- ui/
+    // --- ui/window/
     void init_ui();
     void create_menu_bar();
     void show_about();
@@ -173,7 +173,7 @@ public:
     // Once set, no worker is started any more.
     bool closing = false;
 
-    // --- ui/: state of the rows and the alerts
+    // --- ui/window/: state of the rows and the alerts
     korvane::ToneGenerator *tone = nullptr;
     // Set once the first show has fitted the window to its screen.
     bool fitted_to_screen = false;
