@@ -2,6 +2,7 @@
 
 #include "app/korvane_gui.h"
 #include "storage/store.h"
+#include "tests/support/first_result.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -164,8 +165,7 @@ Look grab_window(Failing failing)
     seed_store();
     auto gui = std::make_unique<KorvaneGUI>();
     // The first sweep's own result first; the fixed one replaces it.
-    if (!QTest::qWaitFor(
-            [&] { return gui->status_label->text() != QLatin1String("Monitoring active"); }, 5000))
+    if (!korvane::testing::wait_first_result(*gui))
         return {};
     QStringList available{site("index.html"), site("status"), site("shop"), site("blog")};
     QStringList unavailable{site("api"), site("staging")};
