@@ -4,6 +4,7 @@
 // size over the parse against the resident size before it.
 #include "bench/bench_common.h"
 #include "bench/summary_reporter.h"
+#include "bench/timed_benchmark.h"
 #include "storage/json_io.h"
 
 #include <QByteArray>
@@ -118,10 +119,7 @@ int main(int argc, char **argv)
     for (const auto &[name, kind] : {std::pair{"import/100k_sites", Input::sites_100k},
                                      std::pair{"import/largest_accepted", Input::largest},
                                      std::pair{"import/brackets", Input::brackets}})
-        benchmark::RegisterBenchmark(name, parse, kind)
-            ->UseManualTime()
-            ->Iterations(3)
-            ->Unit(benchmark::kMillisecond);
+        bench::register_timed(name, 3, parse, kind);
     bench::SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     print_rows(reporter);

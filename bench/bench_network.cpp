@@ -6,6 +6,7 @@
 #include "bench/loopback_server.h"
 #include "bench/socket_loop.h"
 #include "bench/summary_reporter.h"
+#include "bench/timed_benchmark.h"
 #include "monitor/site_check.h"
 
 #include <benchmark/benchmark.h>
@@ -231,22 +232,10 @@ int main(int argc, char **argv)
     curl_global_init(CURL_GLOBAL_DEFAULT);
     benchmark::Initialize(&argc, argv);
 
-    benchmark::RegisterBenchmark("sweep/one_host", sweep, false)
-        ->UseManualTime()
-        ->Iterations(8)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("sweep/distinct_hosts", sweep, true)
-        ->UseManualTime()
-        ->Iterations(8)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("huge_body/content_length", huge_body, "huge")
-        ->UseManualTime()
-        ->Iterations(20)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("huge_body/chunked", huge_body, "huge-chunked")
-        ->UseManualTime()
-        ->Iterations(20)
-        ->Unit(benchmark::kMillisecond);
+    bench::register_timed("sweep/one_host", 8, sweep, false);
+    bench::register_timed("sweep/distinct_hosts", 8, sweep, true);
+    bench::register_timed("huge_body/content_length", 20, huge_body, "huge");
+    bench::register_timed("huge_body/chunked", 20, huge_body, "huge-chunked");
 
     bench::SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

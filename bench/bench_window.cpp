@@ -11,6 +11,7 @@
 #include "bench/bench_common.h"
 #include "bench/loopback_server.h"
 #include "bench/summary_reporter.h"
+#include "bench/timed_benchmark.h"
 #include "bench/window_support.h"
 
 #include <QApplication>
@@ -517,40 +518,26 @@ int main(int argc, char **argv)
                 const int count = plan.count;
                 const bool with_bare = count <= 1000;
                 const std::string suffix = "/" + std::to_string(count);
-                benchmark::RegisterBenchmark(("window/result" + suffix).c_str(),
-                                             [count, with_bare, base](benchmark::State &state) {
-                                                 window_result(state, count, with_bare, base);
-                                             })
-                    ->UseManualTime()
-                    ->Iterations(plan.result_iterations)
-                    ->Unit(benchmark::kMillisecond);
-                benchmark::RegisterBenchmark(("window/tick" + suffix).c_str(),
-                                             [count, with_bare, base](benchmark::State &state) {
-                                                 window_tick(state, quiet_sites(count), with_bare,
-                                                             base);
-                                             })
-                    ->UseManualTime()
-                    ->Iterations(plan.tick_iterations)
-                    ->Unit(benchmark::kMillisecond);
-                benchmark::RegisterBenchmark(("window/startup" + suffix).c_str(),
-                                             [count, with_bare, base](benchmark::State &state) {
-                                                 window_startup(state, count, with_bare, base);
-                                             })
-                    ->UseManualTime()
-                    ->Iterations(plan.startup_iterations)
-                    ->Unit(benchmark::kMillisecond);
+                bench::register_timed("window/result" + suffix, plan.result_iterations,
+                                      [count, with_bare, base](benchmark::State &state) {
+                                          window_result(state, count, with_bare, base);
+                                      });
+                bench::register_timed("window/tick" + suffix, plan.tick_iterations,
+                                      [count, with_bare, base](benchmark::State &state) {
+                                          window_tick(state, quiet_sites(count), with_bare, base);
+                                      });
+                bench::register_timed("window/startup" + suffix, plan.startup_iterations,
+                                      [count, with_bare, base](benchmark::State &state) {
+                                          window_startup(state, count, with_bare, base);
+                                      });
             }
             for (const bool long_url : {false, true}) {
                 if (huge)
                     break;
-                benchmark::RegisterBenchmark(
-                    long_url ? "window/tick_long_url" : "window/tick_short_url",
-                    [long_url, base](benchmark::State &state) {
-                        window_tick(state, long_url_sites(long_url), false, base);
-                    })
-                    ->UseManualTime()
-                    ->Iterations(30)
-                    ->Unit(benchmark::kMillisecond);
+                bench::register_timed(long_url ? "window/tick_long_url" : "window/tick_short_url",
+                                      30, [long_url, base](benchmark::State &state) {
+                                          window_tick(state, long_url_sites(long_url), false, base);
+                                      });
             }
 
             const QString census = census_check(base);

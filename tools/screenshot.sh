@@ -18,8 +18,8 @@
 # The window runs under a virtual X display on a temporary HOME whose store
 # holds only loopback sites: three served by a small local HTTP server started
 # here, one on a port where nothing listens (so one site fails) and one
-# disabled. The built-in outside defaults are never requested. Needs: xvfb
-# (xvfb-run), imagemagick (import), sqlite3, python3, and a colour emoji font
+# disabled. The built-in outside defaults are never requested. Needs: xvfb,
+# imagemagick (import), sqlite3, python3, and a colour emoji font
 # (fonts-noto-color-emoji) for the pictographs on the buttons.
 set -euo pipefail
 
@@ -64,7 +64,7 @@ fi
 screen=$(awk -v s="$scale" 'BEGIN { printf "%dx%d", 1920 * s + 0.5, 1200 * s + 0.5 }')
 settle_seconds=${KORVANE_SCREENSHOT_WAIT:-7} # the banner's ten flashes take 5 s
 
-for tool in xvfb-run import sqlite3 python3; do
+for tool in Xvfb import sqlite3 python3; do
     if ! command -v "$tool" >/dev/null 2>&1; then
         echo "screenshot: '$tool' is missing (apt-get install xvfb imagemagick sqlite3 python3)" >&2
         exit 1
@@ -156,7 +156,7 @@ mkdir -p "$(dirname "$out")"
 env -u http_proxy -u https_proxy -u HTTP_PROXY -u HTTPS_PROXY -u ALL_PROXY -u all_proxy \
     -u XDG_CONFIG_HOME -u QT_QPA_PLATFORMTHEME NO_PROXY='*' no_proxy='*' HOME="$work/home" \
     QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR="$scale" XDG_RUNTIME_DIR="$work" "${scheme[@]}" \
-    xvfb-run -a -s "-screen 0 ${screen}x24" bash -c '
+    "$repo/tests/desktop/with_xvfb.sh" "$screen" bash -c '
         "$1" "${@:5}" >"$2/korvane.log" 2>&1 &
         pid=$!
         sleep "$3"

@@ -2,6 +2,7 @@
 // a clear report and leave the file exactly as it was.
 #include "app/build_config.h"
 #include "storage/store.h"
+#include "tests/support/store_probe.h"
 #include "tests/support/test_main.h"
 
 #include <QCryptographicHash>
@@ -69,13 +70,9 @@ QByteArray checksum(const QString &path)
 // Runs SQL on the store with a connection of the test's own.
 bool exec_sql(const QString &file, const char *sql)
 {
-    sqlite3 *db = nullptr;
-    bool done = sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE,
-                                nullptr) == SQLITE_OK;
-    sqlite3_busy_timeout(db, 5000);
-    done = done && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_close_v2(db);
-    return done;
+    korvane::testing::Probe probe(file);
+    sqlite3_busy_timeout(probe.handle(), 5000);
+    return probe.ok() && probe.exec(QString::fromUtf8(sql));
 }
 
 } // namespace

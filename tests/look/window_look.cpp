@@ -2,6 +2,8 @@
 
 #include "app/korvane_gui.h"
 #include "storage/store.h"
+#include "tests/support/first_result.h"
+#include "tests/support/store_seeder.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -32,16 +34,12 @@ QString site(const char *path)
 void seed_store()
 {
     QDir(store::store_folder(QDir::homePath())).removeRecursively();
-    store::Database db = store::open_store(store::store_file(QDir::homePath()));
     const std::vector<store::Site> sites{{site("index.html"), true}, {site("status"), true},
                                          {site("api"), true},        {site("shop"), true},
                                          {site("staging"), false},   {site("blog"), true}};
     store::Settings settings;
     settings.sound_enabled = false;
-    store::in_transaction(db.get(), [&] {
-        store::replace_websites(db.get(), sites);
-        store::write_settings(db.get(), settings);
-    });
+    korvane::testing::seed_store_file(store::store_file(QDir::homePath()), sites, settings);
 }
 
 bool matches_nearby(const QImage &from, const QImage &in, int x, int y, int tolerance, int reach)
@@ -164,8 +162,7 @@ Look grab_window(Failing failing)
     seed_store();
     auto gui = std::make_unique<KorvaneGUI>();
     // The first sweep's own result first; the fixed one replaces it.
-    if (!QTest::qWaitFor(
-            [&] { return gui->status_label->text() != QLatin1String("Monitoring active"); }, 5000))
+    if (!korvane::testing::wait_first_result(*gui))
         return {};
     QStringList available{site("index.html"), site("status"), site("shop"), site("blog")};
     QStringList unavailable{site("api"), site("staging")};

@@ -283,13 +283,11 @@ struct TestHttpServer::State {
         }
     }
 
-    void mark(int index, int generation_seen, bool answered, bool client_gone)
+    void mark(int index, int generation_seen, bool answered)
     {
         const std::lock_guard<std::mutex> lock(mutex);
-        if (generation_seen == generation && index < served.size()) {
+        if (generation_seen == generation && index < served.size())
             served[index].answered = answered;
-            served[index].client_gone = client_gone;
-        }
     }
 
     void finish(Connection *c)
@@ -482,22 +480,19 @@ struct TestHttpServer::State {
             sock::reset_on_close(fd);
             return false;
         case Reply::Kind::silence:
-            client_stays(fd, -1);
-            mark(index, generation_seen, false, true);
+            wait_for_close(fd);
             return false;
         case Reply::Kind::answer:
             break;
         }
-        if (!client_stays(fd, reply.delay_ms)) {
-            mark(index, generation_seen, false, true);
+        if (!client_stays(fd, reply.delay_ms))
             return false;
-        }
         // Marked before the write: the client may act on the answer (and
         // the test read the log) before write_all has returned.
-        mark(index, generation_seen, true, false);
+        mark(index, generation_seen, true);
         end_request(c);
         if (!write_all(fd, scripted_answer(reply))) {
-            mark(index, generation_seen, false, false);
+            mark(index, generation_seen, false);
             return false;
         }
         return !reply.close;

@@ -41,8 +41,7 @@ struct Served {
     int on_connection = 0; // the request's place on its connection, from 1
     qint64 read_at_ms = 0; // since the server started
     Reply reply;
-    bool answered = false;    // the whole answer was written
-    bool client_gone = false; // the client closed before the answer was due
+    bool answered = false; // the whole answer was written
 };
 
 // A small HTTP/1.1 server on the loopback (a free port) running on threads

@@ -12,6 +12,7 @@
 #include "storage/json_io.h"
 #include "storage/store.h"
 #include "tests/support/dialog_driver.h"
+#include "tests/support/first_result.h"
 #include "tests/support/store_seeder.h"
 #include "tests/support/test_main.h"
 #include "tests/support/window_view.h"
@@ -48,6 +49,7 @@
 using korvane::store::Settings;
 using korvane::store::Site;
 using korvane::testing::DialogDriver;
+using korvane::testing::wait_first_result;
 namespace view = korvane::testing::view;
 
 namespace {
@@ -252,11 +254,6 @@ void verify_unchanged(const WindowState &before, KorvaneGUI &window)
     QCOMPARE(now.restart_pending, before.restart_pending);
 }
 
-// Lets the first worker's first result arrive (it sets the status line), so
-// that only the command under test writes there afterwards.
-#define WAIT_FOR_FIRST_RESULT(window)                                                              \
-    QTRY_VERIFY((window).status_label->text() != QLatin1String("Monitoring active"))
-
 // The settings the window holds are `expected`: a change of the sound alone
 // stores all five.
 void settings_kept_by_next_save(KorvaneGUI &window, Settings expected)
@@ -349,7 +346,7 @@ void TestCommands::cancelling_a_file_dialog_changes_nothing()
 {
     QFETCH(bool, exporting);
     KorvaneGUI window;
-    WAIT_FOR_FIRST_RESULT(window);
+    QVERIFY(wait_first_result(window));
     window.status_label->setText(marker);
     const WindowState before(window);
     const QByteArray store_before = file_bytes(db_file());
@@ -399,7 +396,7 @@ void TestCommands::export_writes_the_store_as_laid_out()
     QFETCH(QString, sql);
     QFETCH(QString, golden_file);
     KorvaneGUI window;
-    WAIT_FOR_FIRST_RESULT(window);
+    QVERIFY(wait_first_result(window));
     window.status_label->setText(marker);
     const QStringList shown = view::urls(window);
     // Behind the window's back: the export reads the store, not the fields.
@@ -434,7 +431,7 @@ void TestCommands::failed_export_keeps_the_earlier_file()
         QSKIP("folder permissions do not bind root");
 
     KorvaneGUI window;
-    WAIT_FOR_FIRST_RESULT(window);
+    QVERIFY(wait_first_result(window));
     window.status_label->setText(marker);
     const QString folder = file_path(QStringLiteral("backups"));
     QVERIFY(QDir().mkdir(folder));
@@ -491,7 +488,7 @@ void TestCommands::export_onto_the_store_is_refused()
 #else
     QFETCH(QString, target);
     KorvaneGUI window;
-    WAIT_FOR_FIRST_RESULT(window);
+    QVERIFY(wait_first_result(window));
     window.status_label->setText(marker);
     const QByteArray store_before = file_bytes(db_file());
 
@@ -589,7 +586,7 @@ void TestCommands::failed_import_leaves_everything_as_it_was()
         Probe().exec(QStringLiteral("CREATE TRIGGER refuse_boom BEFORE INSERT ON websites"
                                     " WHEN NEW.url = 'http://127.0.0.1:9/boom'"
                                     " BEGIN SELECT RAISE(ABORT, 'refused by the test'); END"));
-    WAIT_FOR_FIRST_RESULT(window);
+    QVERIFY(wait_first_result(window));
     window.status_label->setText(marker);
     const WindowState before(window);
     const QByteArray store_before = file_bytes(db_file());
@@ -632,7 +629,7 @@ void TestCommands::import_refuses_what_is_not_a_regular_file()
 #else
     QFETCH(bool, named_pipe);
     KorvaneGUI window;
-    WAIT_FOR_FIRST_RESULT(window);
+    QVERIFY(wait_first_result(window));
     window.status_label->setText(marker);
     const WindowState before(window);
     const QByteArray store_before = file_bytes(db_file());
@@ -868,7 +865,7 @@ void TestCommands::reset_answered_otherwise_changes_nothing()
 {
     QFETCH(int, answer);
     KorvaneGUI window;
-    WAIT_FOR_FIRST_RESULT(window);
+    QVERIFY(wait_first_result(window));
     window.status_label->setText(marker);
     const WindowState before(window);
     const QByteArray store_before = file_bytes(db_file());
@@ -945,7 +942,7 @@ void TestCommands::failed_reset_leaves_everything_as_it_was()
                                 " WHEN NEW.url = '%1'"
                                 " BEGIN SELECT RAISE(ABORT, 'refused by the test'); END")
                      .arg(korvane::build::default_websites().value(2)));
-    WAIT_FOR_FIRST_RESULT(window);
+    QVERIFY(wait_first_result(window));
     window.status_label->setText(marker);
     const WindowState before(window);
     const QByteArray store_before = file_bytes(db_file());
@@ -995,7 +992,7 @@ void TestCommands::store_refusing_after_the_commit()
 {
     QFETCH(bool, importing);
     KorvaneGUI window;
-    WAIT_FOR_FIRST_RESULT(window);
+    QVERIFY(wait_first_result(window));
     window.status_label->setText(marker);
     const QString path = file_path(QStringLiteral("import.json"));
     QVERIFY(write_bytes(path, "{\"websites\": [{\"url\": \"http://127.0.0.1:9/c\", "
@@ -1064,7 +1061,7 @@ void TestCommands::open_folder()
 #endif
 
     KorvaneGUI window;
-    WAIT_FOR_FIRST_RESULT(window);
+    QVERIFY(wait_first_result(window));
     window.status_label->setText(marker);
     const QString bin = file_path(QStringLiteral("bin"));
     QVERIFY(QDir().mkdir(bin));

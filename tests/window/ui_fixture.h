@@ -13,6 +13,7 @@
 #include "monitor/korvane_thread.h"
 #include "monitor/manual_check_thread.h"
 #include "storage/store.h"
+#include "tests/support/first_result.h"
 #include "tests/support/store_seeder.h"
 #include "tests/support/window_view.h"
 #include "ui/window/site_rows.h"
@@ -91,13 +92,7 @@ inline store::Settings stored_settings()
     return store::read_settings(db.get()).value_or(store::Settings{});
 }
 
-// True once the first worker's result has been handled: the status line no
-// longer shows its first text. That worker then waits its interval.
-inline bool wait_first_result(KorvaneGUI &gui)
-{
-    return QTest::qWaitFor(
-        [&] { return gui.status_label->text() != QLatin1String("Monitoring active"); }, 5000);
-}
+using korvane::testing::wait_first_result;
 
 // The window on the store as seeded, with its first result handled and the
 // two repeating timers held, so that the test drives the ticks itself.

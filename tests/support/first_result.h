@@ -1,0 +1,18 @@
+#pragma once
+
+#include "app/korvane_gui.h"
+
+#include <QLabel>
+#include <QTest>
+
+namespace korvane::testing {
+
+// True once the first worker's result has been handled: the status line no
+// longer shows its first text. That worker then waits its interval.
+inline bool wait_first_result(const KorvaneGUI &gui)
+{
+    return QTest::qWaitFor(
+        [&] { return gui.status_label->text() != QLatin1String("Monitoring active"); }, 5000);
+}
+
+} // namespace korvane::testing
