@@ -186,6 +186,23 @@ private slots:
 #endif
     }
 
+    // What tells the store from another file: two files never share an
+    // identity, one file has the same under another path, a missing one none.
+    void file_identity_tells_files_apart()
+    {
+        const QString one = dir->filePath("one.json");
+        const QString other = dir->filePath("other.json");
+        QVERIFY(testing::write_file(one, "{}"));
+        QVERIFY(testing::write_file(other, "{}"));
+        const std::optional<store::FileId> id = store::file_id(one);
+        QVERIFY(id);
+        QVERIFY(store::file_id(other));
+        QVERIFY(*store::file_id(other) != *id);
+        const std::optional<store::FileId> again = store::file_id(dir->filePath("./one.json"));
+        QVERIFY(again && *again == *id);
+        QVERIFY(!store::file_id(dir->filePath("missing.json")));
+    }
+
     void folder_that_cannot_be_made_is_reported()
     {
         // The home is a plain file: nothing can be created under it.

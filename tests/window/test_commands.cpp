@@ -308,6 +308,7 @@ private slots:
     void failed_export_keeps_the_earlier_file();
     void export_onto_the_store_is_refused_data();
     void export_onto_the_store_is_refused();
+    void export_replaces_an_earlier_backup();
 
     void failed_import_leaves_everything_as_it_was_data();
     void failed_import_leaves_everything_as_it_was();
@@ -526,6 +527,32 @@ void TestCommands::export_onto_the_store_is_refused()
     QCOMPARE(stored_settings(), QStringList{QStringLiteral("2|440|7|1|1")});
     QVERIFY(korvane::store::open_store(db_file()));
 #endif
+}
+
+// Exporting again to the same backup replaces it: an existing file is not
+// taken for the store.
+void TestCommands::export_replaces_an_earlier_backup()
+{
+    KorvaneGUI window;
+    QVERIFY(wait_first_result(window));
+    const QString fresh = file_path(QStringLiteral("fresh.json"));
+    const QString backup = file_path(QStringLiteral("backup.json"));
+    QVERIFY(write_bytes(backup, "{\"websites\": [], \"settings\": {}}"));
+    {
+        DialogDriver driver;
+        driver.file = fresh;
+        window.export_database();
+        QVERIFY(driver.boxes.isEmpty());
+    }
+    window.status_label->setText(marker);
+
+    DialogDriver driver;
+    driver.file = backup;
+    window.export_database();
+
+    QCOMPARE(driver.boxes.size(), 0);
+    QCOMPARE(file_bytes(backup), file_bytes(fresh));
+    QCOMPARE(window.status_label->text(), QStringLiteral("Database exported successfully"));
 }
 
 // ---------------------------------------------------------------- import
