@@ -18,6 +18,10 @@
 #include <cstring>
 #endif
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 namespace korvane::store {
 
 QString utf8_text(const char *data, qsizetype size)
@@ -356,10 +360,23 @@ std::optional<FileId> file_id(const QString &path)
         return std::nullopt;
     return FileId{quint64(info.st_dev), quint64(info.st_ino)};
 #else
-    // An open file cannot be deleted or replaced there.
-    if (!QFileInfo::exists(path))
+    // The volume and the file's index: shared by every path and hard link to
+    // the file, and by no other file. Only attributes are asked for, with
+    // every sharing mode, so that a file held open (the store) still answers.
+    const QString native = QDir::toNativeSeparators(path);
+    const HANDLE handle =
+        ::CreateFileW(reinterpret_cast<const wchar_t *>(native.utf16()), FILE_READ_ATTRIBUTES,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
         return std::nullopt;
-    return FileId{};
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool known = ::GetFileInformationByHandle(handle, &info) != 0;
+    ::CloseHandle(handle);
+    if (!known)
+        return std::nullopt;
+    return FileId{quint64(info.dwVolumeSerialNumber),
+                  (quint64(info.nFileIndexHigh) << 32) | quint64(info.nFileIndexLow)};
 #endif
 }
 
