@@ -60,23 +60,14 @@ QString flash_sheet(Flash flash)
 
 // The site label's rich text. The link carries a colour of its own, which a
 // style sheet on the label cannot override, so the flasher changes it here as
-// well. A long URL shows shortened, and so does its target: what the link
-// opens is the row's whole URL, which the label's handler holds.
+// well; the blue phase is the link's own colour. A long URL shows shortened,
+// and so does its target: what the link opens is the row's whole URL, which
+// the label's handler holds.
 QString label_html(const QString &url, Flash flash)
 {
-    QString html = text::site_label_html(text::shown_url(url));
-    if (flash == Flash::None)
-        return html;
-    // The escaped URL holds no raw quote, so the first match is the link's own
-    // style attribute, never part of the address.
-    const QString blue = QStringLiteral("\" style=\"color:#000099;");
-    const int at = html.indexOf(blue);
-    if (at >= 0)
-        html.replace(
-            at, blue.size(),
-            QStringLiteral("\" style=\"color:%1;")
-                .arg(flash == Flash::Red ? QStringLiteral("#FF0000") : QStringLiteral("#000099")));
-    return html;
+    const QString shown = text::shown_url(url);
+    return flash == Flash::Red ? text::site_label_html(shown, QLatin1String("#FF0000"))
+                               : text::site_label_html(shown);
 }
 
 // The items draw nothing of their own: a row's widget covers its item
