@@ -253,17 +253,6 @@ void SiteRows::show_list()
     rebuild();
 }
 
-SiteRow SiteRows::make_record(const QString &url) const
-{
-    SiteRow record;
-    record.url = url;
-    const bool enabled = gui_.website_enabled.value(url, true);
-    const bool up = gui_.available_sites.contains(url);
-    record.dot = !enabled ? Dot::Yellow : up ? Dot::Green : Dot::Red;
-    record.failing = !up && gui_.unavailable_sites.contains(url);
-    return record;
-}
-
 void SiteRows::rebuild()
 {
     // The list holds the focus while the old rows go, so that it does not
@@ -357,8 +346,11 @@ void SiteRows::change_one(int row, bool added)
 {
     const Focus had = focus();
     if (added) {
-        rows_.push_back(make_record(gui_.websites.at(row)));
-        index_.insert(rows_.back().url, row);
+        // Its dot and failure come with the other rows' in refresh below.
+        SiteRow record;
+        record.url = gui_.websites.at(row);
+        index_.insert(record.url, row);
+        rows_.push_back(std::move(record));
         list_->addItem(gui_.websites.at(row));
     } else {
         // The list holds the focus while the row goes, so that it does not

@@ -99,7 +99,6 @@ private:
     void refresh();
     void take_result();
     void change_one(int row, bool added);
-    SiteRow make_record(const QString &url) const;
     QWidget *make_widget(SiteRow &row, QListWidgetItem *item);
     void realise(int row);
     // Has the list measure its (uniform) item size again.
