@@ -195,11 +195,16 @@ int SiteRows::row_of(const QWidget *widget) const
     return -1;
 }
 
+bool SiteRows::flashes(const SiteRow &row) const
+{
+    return row.failing && gui_.website_enabled.value(row.url, true);
+}
+
 QVector<int> SiteRows::flashing_rows() const
 {
     QVector<int> flashing;
     for (std::size_t row = 0; row < rows_.size(); ++row) {
-        if (rows_[row].failing && gui_.website_enabled.value(rows_[row].url, true))
+        if (flashes(rows_[row]))
             flashing.append(int(row));
     }
     return flashing;
@@ -550,7 +555,7 @@ void SiteRows::flash(bool red)
     // looked at now, so a site ticked again flashes from this tick on.
     const Flash phase = red ? Flash::Red : Flash::Blue;
     for (SiteRow &row : rows_) {
-        if (row.failing && gui_.website_enabled.value(row.url, true))
+        if (flashes(row))
             row.flash = phase;
     }
     apply_due_looks();

@@ -93,6 +93,8 @@ private:
         int part = -1; // 0 the checkbox, 1 the link, 2 the remove button
     };
 
+    // Failed in the last result and enabled now.
+    bool flashes(const SiteRow &row) const;
     void follow(bool trim);
     void realise_near();
     void rebuild();
