@@ -274,9 +274,7 @@ void SiteRows::rebuild()
     rows_.clear();
     list_->clear();
     widest_ = 0;
-    // The list keeps the one item size it measured.
-    list_->setUniformItemSizes(false);
-    list_->setUniformItemSizes(true);
+    forget_item_size();
 
     rows_.reserve(std::size_t(gui_.websites.size()));
     index_.clear();
@@ -489,13 +487,19 @@ void SiteRows::realise(int index)
     }
 }
 
+void SiteRows::forget_item_size()
+{
+    // The list keeps the one item size it measured until told it is not
+    // uniform.
+    list_->setUniformItemSizes(false);
+    list_->setUniformItemSizes(true);
+}
+
 void SiteRows::remeasure_items()
 {
     if (list_->count() == 0)
         return;
-    // The list keeps the one item size it measured.
-    list_->setUniformItemSizes(false);
-    list_->setUniformItemSizes(true);
+    forget_item_size();
     emit list_->itemDelegate()->sizeHintChanged(list_->model()->index(0, 0));
 }
 

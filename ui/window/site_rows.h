@@ -105,6 +105,7 @@ private:
     void realise(int row);
     // Has the list measure its (uniform) item size again.
     void remeasure_items();
+    void forget_item_size();
     void retire(SiteRow &row);
     void apply_looks(SiteRow &row);
     void apply_due_looks();
