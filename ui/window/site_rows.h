@@ -71,7 +71,6 @@ public:
     void follow_view();
 
     int count() const { return int(rows_.size()); }
-    const SiteRow &at(int row) const { return rows_.at(std::size_t(row)); }
     // The row's widget, made now if it has none.
     QWidget *widget(int row);
     // The rows the flasher alternates at the next tick.
