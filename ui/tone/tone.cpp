@@ -7,7 +7,6 @@
 #include <QGuiApplication>
 #include <QIODevice>
 #include <QPointer>
-#include <QSysInfo>
 #include <QThread>
 #include <QtWidgets/QApplication>
 

@@ -2,8 +2,6 @@
 
 #include "app/build_config.h"
 #include "ui/looks.h"
-#include "ui/text_format.h"
-#include "ui/tone/tone.h"
 #include "ui/web_link.h"
 #include "ui/window/button_room.h"
 #include "ui/window/elided_label.h"
@@ -21,7 +19,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -33,7 +30,6 @@
 #include <QWidget>
 #include <QWindow>
 
-#include <algorithm>
 #include <limits>
 
 namespace {
