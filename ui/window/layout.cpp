@@ -276,9 +276,10 @@ void KorvaneGUI::init_ui()
                                 QSizePolicy::Ignored);
     website_list->setMinimumHeight(2 * 40 + 2 * (5 + 2) + 2 * website_list->frameWidth());
     column->setStretchFactor(website_list, 1);
+    const QPalette light = korvane::looks::light_palette();
     for (QWidget *bar : {static_cast<QWidget *>(website_list->verticalScrollBar()),
                          static_cast<QWidget *>(website_list->horizontalScrollBar())})
-        bar->setPalette(korvane::looks::light_palette());
+        bar->setPalette(light);
 
     central->setLayout(column);
     setCentralWidget(central);
