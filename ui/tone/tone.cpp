@@ -263,12 +263,6 @@ QAudioFormat playable_format(const compat::AudioDevice &device)
     return QAudioFormat();
 }
 
-} // namespace
-#endif
-
-#ifndef Q_OS_WIN
-namespace {
-
 // The audio output and what it plays, on a thread of their own: the output
 // holds only a few tens of milliseconds so that a new tone is heard at once,
 // and the window's thread may be busy far longer than that.
