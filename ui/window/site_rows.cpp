@@ -332,8 +332,11 @@ void SiteRows::refresh()
 {
     take_result();
     for (SiteRow &row : rows_) {
+        // Only rows with widgets show a flag.
+        if (!row.checkbox)
+            continue;
         const bool enabled = gui_.website_enabled.value(row.url, true);
-        if (row.checkbox && row.checkbox->isChecked() != enabled) {
+        if (row.checkbox->isChecked() != enabled) {
             // Shown only, as a new checkbox would be: nothing is switched.
             const QSignalBlocker quiet(row.checkbox.data());
             row.checkbox->setChecked(enabled);
