@@ -60,15 +60,15 @@ QString countdown_text(qint64 seconds)
     return QStringLiteral("Next check: ") + two(minutes) + QLatin1Char(':') + two(rest);
 }
 
-QString site_label_html(const QString &url)
+QString site_label_html(const QString &url, QLatin1String link_colour)
 {
     // The target keeps the URL as it is (attribute quotes escaped); the text
     // the user sees is escaped so that a URL cannot add markup of its own.
     // white-space:pre keeps the blanks of the URL as they are; a label would
     // otherwise fold runs of blanks and drop leading ones.
-    return QStringLiteral("<a href=\"%1\" style=\"color:#000099; text-decoration:none;\">"
+    return QStringLiteral("<a href=\"%1\" style=\"color:%3; text-decoration:none;\">"
                           "<span style=\"white-space:pre\">%2</span></a>")
-        .arg(url.toHtmlEscaped(), url.toHtmlEscaped());
+        .arg(url.toHtmlEscaped(), url.toHtmlEscaped(), link_colour);
 }
 
 QString shown_url(const QString &url)

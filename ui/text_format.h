@@ -20,8 +20,8 @@ std::optional<qint64> parse_whole_number(const QString &text);
 QString countdown_text(qint64 seconds);
 
 // Rich text of a site label: the link target is the URL, the visible text is
-// the URL HTML-escaped.
-QString site_label_html(const QString &url);
+// the URL HTML-escaped, the link drawn in `link_colour` (#RRGGBB).
+QString site_label_html(const QString &url, QLatin1String link_colour = QLatin1String("#000099"));
 
 // What a site label shows of a URL: the URL itself up to
 // `shown_url_length` characters; a longer one shortened in the middle to

@@ -7,7 +7,6 @@
 #include <QGuiApplication>
 #include <QIODevice>
 #include <QPointer>
-#include <QSysInfo>
 #include <QThread>
 #include <QtWidgets/QApplication>
 
@@ -263,12 +262,6 @@ QAudioFormat playable_format(const compat::AudioDevice &device)
     }
     return QAudioFormat();
 }
-
-} // namespace
-#endif
-
-#ifndef Q_OS_WIN
-namespace {
 
 // The audio output and what it plays, on a thread of their own: the output
 // holds only a few tens of milliseconds so that a new tone is heard at once,

@@ -17,7 +17,8 @@ QSize ElidedLabel::minimumSizeHint() const
     const QMargins margins = contentsMargins();
     const int width = fontMetrics().horizontalAdvance(QStringLiteral("Monito\u2026")) +
                       margins.left() + margins.right();
-    return {std::min(width, QLabel::minimumSizeHint().width()), QLabel::minimumSizeHint().height()};
+    const QSize whole = QLabel::minimumSizeHint();
+    return {std::min(width, whole.width()), whole.height()};
 }
 
 void ElidedLabel::paintEvent(QPaintEvent *event)

@@ -2,8 +2,6 @@
 
 #include "app/build_config.h"
 #include "ui/looks.h"
-#include "ui/text_format.h"
-#include "ui/tone/tone.h"
 #include "ui/web_link.h"
 #include "ui/window/button_room.h"
 #include "ui/window/elided_label.h"
@@ -21,7 +19,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -33,7 +30,6 @@
 #include <QWidget>
 #include <QWindow>
 
-#include <algorithm>
 #include <limits>
 
 namespace {
@@ -280,9 +276,10 @@ void KorvaneGUI::init_ui()
                                 QSizePolicy::Ignored);
     website_list->setMinimumHeight(2 * 40 + 2 * (5 + 2) + 2 * website_list->frameWidth());
     column->setStretchFactor(website_list, 1);
+    const QPalette light = korvane::looks::light_palette();
     for (QWidget *bar : {static_cast<QWidget *>(website_list->verticalScrollBar()),
                          static_cast<QWidget *>(website_list->horizontalScrollBar())})
-        bar->setPalette(korvane::looks::light_palette());
+        bar->setPalette(light);
 
     central->setLayout(column);
     setCentralWidget(central);

@@ -60,23 +60,14 @@ QString flash_sheet(Flash flash)
 
 // The site label's rich text. The link carries a colour of its own, which a
 // style sheet on the label cannot override, so the flasher changes it here as
-// well. A long URL shows shortened, and so does its target: what the link
-// opens is the row's whole URL, which the label's handler holds.
+// well; the blue phase is the link's own colour. A long URL shows shortened,
+// and so does its target: what the link opens is the row's whole URL, which
+// the label's handler holds.
 QString label_html(const QString &url, Flash flash)
 {
-    QString html = text::site_label_html(text::shown_url(url));
-    if (flash == Flash::None)
-        return html;
-    // The escaped URL holds no raw quote, so the first match is the link's own
-    // style attribute, never part of the address.
-    const QString blue = QStringLiteral("\" style=\"color:#000099;");
-    const int at = html.indexOf(blue);
-    if (at >= 0)
-        html.replace(
-            at, blue.size(),
-            QStringLiteral("\" style=\"color:%1;")
-                .arg(flash == Flash::Red ? QStringLiteral("#FF0000") : QStringLiteral("#000099")));
-    return html;
+    const QString shown = text::shown_url(url);
+    return flash == Flash::Red ? text::site_label_html(shown, QLatin1String("#FF0000"))
+                               : text::site_label_html(shown);
 }
 
 // The items draw nothing of their own: a row's widget covers its item
@@ -204,11 +195,16 @@ int SiteRows::row_of(const QWidget *widget) const
     return -1;
 }
 
+bool SiteRows::flashes(const SiteRow &row) const
+{
+    return row.failing && gui_.website_enabled.value(row.url, true);
+}
+
 QVector<int> SiteRows::flashing_rows() const
 {
     QVector<int> flashing;
     for (std::size_t row = 0; row < rows_.size(); ++row) {
-        if (rows_[row].failing && gui_.website_enabled.value(rows_[row].url, true))
+        if (flashes(rows_[row]))
             flashing.append(int(row));
     }
     return flashing;
@@ -262,17 +258,6 @@ void SiteRows::show_list()
     rebuild();
 }
 
-SiteRow SiteRows::make_record(const QString &url) const
-{
-    SiteRow record;
-    record.url = url;
-    const bool enabled = gui_.website_enabled.value(url, true);
-    const bool up = gui_.available_sites.contains(url);
-    record.dot = !enabled ? Dot::Yellow : up ? Dot::Green : Dot::Red;
-    record.failing = !up && gui_.unavailable_sites.contains(url);
-    return record;
-}
-
 void SiteRows::rebuild()
 {
     // The list holds the focus while the old rows go, so that it does not
@@ -289,9 +274,7 @@ void SiteRows::rebuild()
     rows_.clear();
     list_->clear();
     widest_ = 0;
-    // The list keeps the one item size it measured.
-    list_->setUniformItemSizes(false);
-    list_->setUniformItemSizes(true);
+    forget_item_size();
 
     rows_.reserve(std::size_t(gui_.websites.size()));
     index_.clear();
@@ -349,8 +332,11 @@ void SiteRows::refresh()
 {
     take_result();
     for (SiteRow &row : rows_) {
+        // Only rows with widgets show a flag.
+        if (!row.checkbox)
+            continue;
         const bool enabled = gui_.website_enabled.value(row.url, true);
-        if (row.checkbox && row.checkbox->isChecked() != enabled) {
+        if (row.checkbox->isChecked() != enabled) {
             // Shown only, as a new checkbox would be: nothing is switched.
             const QSignalBlocker quiet(row.checkbox.data());
             row.checkbox->setChecked(enabled);
@@ -366,8 +352,11 @@ void SiteRows::change_one(int row, bool added)
 {
     const Focus had = focus();
     if (added) {
-        rows_.push_back(make_record(gui_.websites.at(row)));
-        index_.insert(rows_.back().url, row);
+        // Its dot and failure come with the other rows' in refresh below.
+        SiteRow record;
+        record.url = gui_.websites.at(row);
+        index_.insert(record.url, row);
+        rows_.push_back(std::move(record));
         list_->addItem(gui_.websites.at(row));
     } else {
         // The list holds the focus while the row goes, so that it does not
@@ -501,13 +490,19 @@ void SiteRows::realise(int index)
     }
 }
 
+void SiteRows::forget_item_size()
+{
+    // The list keeps the one item size it measured until told it is not
+    // uniform.
+    list_->setUniformItemSizes(false);
+    list_->setUniformItemSizes(true);
+}
+
 void SiteRows::remeasure_items()
 {
     if (list_->count() == 0)
         return;
-    // The list keeps the one item size it measured.
-    list_->setUniformItemSizes(false);
-    list_->setUniformItemSizes(true);
+    forget_item_size();
     emit list_->itemDelegate()->sizeHintChanged(list_->model()->index(0, 0));
 }
 
@@ -567,7 +562,7 @@ void SiteRows::flash(bool red)
     // looked at now, so a site ticked again flashes from this tick on.
     const Flash phase = red ? Flash::Red : Flash::Blue;
     for (SiteRow &row : rows_) {
-        if (row.failing && gui_.website_enabled.value(row.url, true))
+        if (flashes(row))
             row.flash = phase;
     }
     apply_due_looks();

@@ -71,7 +71,6 @@ public:
     void follow_view();
 
     int count() const { return int(rows_.size()); }
-    const SiteRow &at(int row) const { return rows_.at(std::size_t(row)); }
     // The row's widget, made now if it has none.
     QWidget *widget(int row);
     // The rows the flasher alternates at the next tick.
@@ -93,17 +92,19 @@ private:
         int part = -1; // 0 the checkbox, 1 the link, 2 the remove button
     };
 
+    // Failed in the last result and enabled now.
+    bool flashes(const SiteRow &row) const;
     void follow(bool trim);
     void realise_near();
     void rebuild();
     void refresh();
     void take_result();
     void change_one(int row, bool added);
-    SiteRow make_record(const QString &url) const;
     QWidget *make_widget(SiteRow &row, QListWidgetItem *item);
     void realise(int row);
     // Has the list measure its (uniform) item size again.
     void remeasure_items();
+    void forget_item_size();
     void retire(SiteRow &row);
     void apply_looks(SiteRow &row);
     void apply_due_looks();

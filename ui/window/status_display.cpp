@@ -1,7 +1,6 @@
 #include "app/korvane_gui.h"
 
 #include "ui/looks.h"
-#include "ui/text_format.h"
 #include "ui/tone/tone.h"
 #include "ui/window/site_rows.h"
 

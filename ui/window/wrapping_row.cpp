@@ -124,8 +124,8 @@ int WrappingRow::arrange(const QRect &rect, bool apply) const
         if (item->isEmpty())
             continue;
         const QSize hint = item->sizeHint();
-        const bool fits = lines.isEmpty() || x + spacing() + hint.width() <= rect.width();
-        if (!fits || lines.isEmpty()) {
+        // The first item, and one that does not fit after the others, starts a line.
+        if (lines.isEmpty() || x + spacing() + hint.width() > rect.width()) {
             lines.append({i, i + 1, hint.height()});
             x = hint.width();
             continue;
