@@ -184,6 +184,15 @@ void TestWindowAttention::notification_follows_the_failures()
     gui->update_status({b}, {a});
     QTRY_COMPARE(service_.calls.size(), 3);
     QCOMPARE(service_.calls[2].summary, QStringLiteral("1 site(s) unavailable"));
+
+    // A sweep begun before b was removed names it failing: the banner leaves
+    // it out, and so does the desktop.
+    QTest::mouseClick(remove_button(*gui, 1), Qt::LeftButton);
+    QCOMPARE(korvane::testing::view::urls(*gui), (QStringList{a, c}));
+    gui->update_status({}, {a, b});
+    QCOMPARE(gui->status_display->text(), QStringLiteral("1 SITE(S) UNAVAILABLE"));
+    QTest::qWait(200);
+    QCOMPARE(service_.calls.size(), 3);
 }
 
 // Each failing result asks for the window's urgency, as the tone sounds; the
