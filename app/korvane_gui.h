@@ -98,9 +98,9 @@ public:
     void play_alert_sound();
     // The window's tone, made on first use, the one place it is made.
     korvane::ToneGenerator &alert_tone();
-    // The desktop's attention for a result: the window's urgency on
-    // failures, and the desktop notification.
-    void ask_for_attention(const QStringList &unavailable);
+    // The desktop's attention for a result's failing sites (those listed and
+    // enabled): the window's urgency on failures, and the desktop notification.
+    void ask_for_attention(const QStringList &failing);
     void toggle_alert_flash();
     void toggle_list_flash();
     void toggle_pause();

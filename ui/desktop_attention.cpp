@@ -5,15 +5,6 @@
 
 namespace korvane::attention {
 
-QStringList failing_sites(const QStringList &unavailable, const QHash<QString, bool> &enabled)
-{
-    QStringList result;
-    for (const QString &url : unavailable)
-        if (enabled.value(url, true))
-            result.append(url);
-    return result;
-}
-
 Notice next_notice(const QStringList &before, const QStringList &now)
 {
     if (now.isEmpty())

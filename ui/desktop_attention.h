@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -10,10 +9,6 @@ namespace korvane::attention {
 
 // Sites named in a notification's body; the rest are counted.
 constexpr int listed_sites = 5;
-
-// The enabled sites of a result that failed, in the result's order; a site
-// without a flag counts as enabled.
-QStringList failing_sites(const QStringList &unavailable, const QHash<QString, bool> &enabled);
 
 enum class Notice {
     keep,  // leave the notification as it is

@@ -33,7 +33,6 @@ class TestDesktopNotifier : public QObject {
     Q_OBJECT
 
 private slots:
-    void failing_sites();
     void next_notice_data();
     void next_notice();
     void notice_texts();
@@ -59,14 +58,6 @@ private:
     PrivateBus bus_;
     QStringList connections_;
 };
-
-void TestDesktopNotifier::failing_sites()
-{
-    const QHash<QString, bool> enabled{{a, true}, {b, false}};
-    QCOMPARE(korvane::attention::failing_sites({a, b, c}, enabled), QStringList({a, c}));
-    QCOMPARE(korvane::attention::failing_sites({b}, enabled), QStringList());
-    QCOMPARE(korvane::attention::failing_sites({}, enabled), QStringList());
-}
 
 void TestDesktopNotifier::next_notice_data()
 {

@@ -12,24 +12,26 @@ void KorvaneGUI::update_status(const QStringList &available, const QStringList &
     available_sites = available;
     unavailable_sites = unavailable;
 
-    // Only sites still listed and enabled count: a sweep begun before an
-    // edit reports what the list held then. The rows show the list.
-    int failing = 0;
+    // Only sites still listed and enabled count, for the banner and the
+    // desktop alike: a sweep begun before an edit reports what the list held
+    // then. The rows show the list.
+    QStringList failing;
     for (const QString &url : unavailable) {
         if (site_rows && site_rows->lists(url) && website_enabled.value(url, true))
-            ++failing;
+            failing.append(url);
     }
 
-    if (failing == 0) {
+    if (failing.isEmpty()) {
         status_display->setText(QStringLiteral("ALL SITES AVAILABLE"));
         status_display->setStyleSheet(korvane::looks::banner_green());
         if (alert_flash_timer)
             alert_flash_timer->stop();
         status_label->setText(QStringLiteral("All sites available"));
     } else {
-        status_display->setText(QString::number(failing) + QStringLiteral(" SITE(S) UNAVAILABLE"));
+        const QString count = QString::number(failing.size());
+        status_display->setText(count + QStringLiteral(" SITE(S) UNAVAILABLE"));
         status_display->setStyleSheet(korvane::looks::banner_pink());
-        status_label->setText(QString::number(failing) + QStringLiteral(" site(s) unavailable"));
+        status_label->setText(count + QStringLiteral(" site(s) unavailable"));
         alert_flash_count = 0;
         if (alert_flash_timer)
             alert_flash_timer->start(500);
@@ -39,7 +41,7 @@ void KorvaneGUI::update_status(const QStringList &available, const QStringList &
     keep_save_warning();
 
     status_display->setAccessibleDescription(status_display->text());
-    ask_for_attention(unavailable);
+    ask_for_attention(failing);
     update_website_list();
     countdown_seconds = korvane::store::interval_seconds(interval_minutes);
 }

@@ -1,13 +1,11 @@
 #include "app/korvane_gui.h"
 
-#include "ui/desktop_attention.h"
 #include "ui/desktop_notifier.h"
 
 #include <QApplication>
 
-void KorvaneGUI::ask_for_attention(const QStringList &unavailable)
+void KorvaneGUI::ask_for_attention(const QStringList &failing)
 {
-    const QStringList failing = korvane::attention::failing_sites(unavailable, website_enabled);
     // Every failing result, as the tone: the window may be covered or
     // minimised, the tone off.
     if (!failing.isEmpty())
