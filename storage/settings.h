@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ui/text_format.h"
-
 #include <QtGlobal>
+
+#include <limits>
 
 namespace korvane::store {
 
@@ -16,16 +16,26 @@ struct Settings {
     bool sound_enabled = true;
 };
 
+// a × b, saturated at the limits of qint64: a setting may be any whole number.
+inline qint64 saturating_multiply(qint64 a, qint64 b)
+{
+    qint64 product = 0;
+    if (!__builtin_mul_overflow(a, b, &product))
+        return product;
+    return ((a < 0) != (b < 0)) ? std::numeric_limits<qint64>::min()
+                                : std::numeric_limits<qint64>::max();
+}
+
 // The countdown between sweeps, in seconds, for an interval in minutes.
 inline qint64 interval_seconds(qint64 interval_minutes)
 {
-    return text::saturating_multiply(interval_minutes, 60);
+    return saturating_multiply(interval_minutes, 60);
 }
 
 // How long the tone plays, in milliseconds, for a beep duration in seconds.
 inline qint64 beep_milliseconds(qint64 beep_duration)
 {
-    return text::saturating_multiply(beep_duration, 1000);
+    return saturating_multiply(beep_duration, 1000);
 }
 
 } // namespace korvane::store

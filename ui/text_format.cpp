@@ -91,13 +91,4 @@ bool is_web_url(const QString &url)
            url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
 }
 
-qint64 saturating_multiply(qint64 a, qint64 b)
-{
-    qint64 product = 0;
-    if (!__builtin_mul_overflow(a, b, &product))
-        return product;
-    return ((a < 0) != (b < 0)) ? std::numeric_limits<qint64>::min()
-                                : std::numeric_limits<qint64>::max();
-}
-
 } // namespace korvane::text

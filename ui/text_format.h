@@ -33,7 +33,4 @@ QString shown_url(const QString &url);
 // Whether a URL may be handed to the desktop's browser (http and https only).
 bool is_web_url(const QString &url);
 
-// a × b, saturated at the limits of qint64.
-qint64 saturating_multiply(qint64 a, qint64 b);
-
 } // namespace korvane::text

@@ -19,6 +19,9 @@ using korvane::testing::Probe;
 
 namespace {
 
+constexpr qint64 max64 = std::numeric_limits<qint64>::max();
+constexpr qint64 min64 = std::numeric_limits<qint64>::min();
+
 // A store of several pages, written without the code under test.
 QByteArray hand_made_store(const QString &path, int sites)
 {
@@ -63,6 +66,26 @@ private slots:
         dir = std::make_unique<QTemporaryDir>();
         QVERIFY(dir->isValid());
         path = dir->filePath("home/.korvane/monitor.db");
+    }
+
+    void multiplies_without_overflow_data()
+    {
+        QTest::addColumn<qint64>("a");
+        QTest::addColumn<qint64>("b");
+        QTest::addColumn<qint64>("product");
+        QTest::newRow("small") << qint64(15) << qint64(60) << qint64(900);
+        QTest::newRow("negative") << qint64(-2) << qint64(60) << qint64(-120);
+        QTest::newRow("max saturates") << max64 << qint64(60) << max64;
+        QTest::newRow("min saturates") << min64 << qint64(60) << min64;
+        QTest::newRow("min times -1") << min64 << qint64(-1) << max64;
+        QTest::newRow("max times -1000") << max64 << qint64(-1000) << min64;
+    }
+    void multiplies_without_overflow()
+    {
+        QFETCH(qint64, a);
+        QFETCH(qint64, b);
+        QFETCH(qint64, product);
+        QCOMPARE(store::saturating_multiply(a, b), product);
     }
 
     void paths_are_under_home()
@@ -299,8 +322,7 @@ private slots:
             << "'30'" << with([](auto &s) { s.interval_minutes = 30; });
         QTest::newRow("largest integer")
             << "timeout_seconds"
-            << "9223372036854775807"
-            << with([](auto &s) { s.timeout_seconds = std::numeric_limits<qint64>::max(); });
+            << "9223372036854775807" << with([](auto &s) { s.timeout_seconds = max64; });
         QTest::newRow("negative integer") << "beep_frequency"
                                           << "-5" << with([](auto &s) { s.beep_frequency = -5; });
         QTest::newRow("text") << "beep_duration"
@@ -390,8 +412,7 @@ private slots:
             {"http://127.0.0.1:9/stra\u00dfe/\u2603?q=1;2", true},
             {"", true},
         };
-        const store::Settings settings{std::numeric_limits<qint64>::max(),
-                                       std::numeric_limits<qint64>::min(), 0, -1, false};
+        const store::Settings settings{max64, min64, 0, -1, false};
         store::Database db = store::open_store(path);
         store::in_transaction(db.get(), [&] {
             store::replace_websites(db.get(), sites);

@@ -9,7 +9,6 @@
 using korvane::text::is_web_url;
 using korvane::text::normalise_url;
 using korvane::text::parse_whole_number;
-using korvane::text::saturating_multiply;
 using korvane::text::site_label_html;
 
 namespace {
@@ -117,26 +116,6 @@ private slots:
         QFETCH(QString, url);
         QFETCH(bool, web);
         QCOMPARE(is_web_url(url), web);
-    }
-
-    void multiplies_without_overflow_data()
-    {
-        QTest::addColumn<qint64>("a");
-        QTest::addColumn<qint64>("b");
-        QTest::addColumn<qint64>("product");
-        QTest::newRow("small") << qint64(15) << qint64(60) << qint64(900);
-        QTest::newRow("negative") << qint64(-2) << qint64(60) << qint64(-120);
-        QTest::newRow("max saturates") << max64 << qint64(60) << max64;
-        QTest::newRow("min saturates") << min64 << qint64(60) << min64;
-        QTest::newRow("min times -1") << min64 << qint64(-1) << max64;
-        QTest::newRow("max times -1000") << max64 << qint64(-1000) << min64;
-    }
-    void multiplies_without_overflow()
-    {
-        QFETCH(qint64, a);
-        QFETCH(qint64, b);
-        QFETCH(qint64, product);
-        QCOMPARE(saturating_multiply(a, b), product);
     }
 };
 
