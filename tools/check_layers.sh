@@ -4,6 +4,7 @@
 # (app/korvane_gui.h) or a Qt Widgets header. The tone (ui/tone/) may use Qt
 # Widgets for the desktop's beep, but not the window class; so may compat/,
 # where Qt 5 and Qt 6 differ, whose files go into the library that uses them.
+# The widget-free libraries include none of each other's headers.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -56,4 +57,20 @@ if ((failed)); then
         "app/ and */window/; move the file into the window/ folder of its subsystem" >&2
     exit 1
 fi
-echo "check_layers: ${#lower[@]} widget-free files include no window or widget header"
+
+# Each widget-free library stands on its own: its files include the
+# project's headers only from their own folder and from compat/.
+for file in "${lower[@]}"; do
+    folder=${file%%/*}
+    [[ "$folder" == compat ]] && continue
+    if grep -n -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"(app|monitor|storage|ui)/' "$file" |
+        grep -v -E "#[[:space:]]*include[[:space:]]*\"$folder/" | sed "s|^|$file:|" | grep .; then
+        failed=1
+    fi
+done
+if ((failed)); then
+    echo "check_layers: the lines above reach from one widget-free library into another;" \
+        "move the borrowed piece into the library that uses it" >&2
+    exit 1
+fi
+echo "check_layers: ${#lower[@]} widget-free files include no window, widget or other library header"
