@@ -45,7 +45,31 @@ run_set=$(sed -n '/^run_packages=(/,/^)/p' "$root/tools/setup.sh")
 for tool in xvfb lintian clang-tidy libbenchmark-dev imagemagick; do
     grep -qw -- "$tool" <<<"$run_set" && fail "the run set of setup.sh holds $tool"
 done
-for needed in g++ qtbase5-dev libcurl4-openssl-dev libsqlite3-dev nlohmann-json3-dev fonts-noto-color-emoji; do
+# xdg-utils: "Open Database Folder" runs xdg-open.
+for needed in g++ qtbase5-dev libcurl4-openssl-dev libsqlite3-dev nlohmann-json3-dev fonts-noto-color-emoji xdg-utils; do
     grep -qw -- "$needed" <<<"$run_set" || fail "the run set of setup.sh lacks $needed"
 done
+# test.sh runs the Qt 6 suite also when the Qt 5 suite fails, and ends with
+# the worse status: a copy of it beside a build.sh and a ctest that only
+# record what they were asked, with the Qt 5 tests failing.
+fake=$(mktemp -d)
+trap 'rm -rf "$fake"' EXIT
+mkdir -p "$fake/tools" "$fake/bin"
+cp "$root/tools/test.sh" "$fake/tools/test.sh"
+cat >"$fake/tools/build.sh" <<'STUB'
+#!/usr/bin/env bash
+echo "build ${KORVANE_BUILD_DIR:-build} $*" >>"$(dirname "$0")/../calls"
+STUB
+cat >"$fake/bin/ctest" <<'STUB'
+#!/usr/bin/env bash
+echo "ctest $*" >>"$(dirname "$0")/../calls"
+case " $* " in *"/build "*) exit 8 ;; esac
+exit 0
+STUB
+chmod +x "$fake/tools/build.sh" "$fake/bin/ctest"
+status=0
+PATH="$fake/bin:$PATH" "$fake/tools/test.sh" >/dev/null 2>&1 || status=$?
+[ "$status" -ne 0 ] || fail "test.sh reported success although the Qt 5 suite failed"
+grep -q -- "-DKORVANE_QT_VERSION=6" "$fake/calls" || fail "test.sh stopped after a failing Qt 5 suite: Qt 6 was never built"
+grep -q "ctest .*/build6 " "$fake/calls" || fail "test.sh stopped after a failing Qt 5 suite: Qt 6 was never tested"
 echo "README and tools agree"
