@@ -21,13 +21,14 @@ for arg in "$@"; do
     esac
 done
 
-# Building and running: compilers, Qt, libcurl, SQLite, nlohmann-json, and
-# the colour emoji font for the pictographs on the buttons.
+# Building and running: compilers, Qt, libcurl, SQLite, nlohmann-json, the
+# colour emoji font for the pictographs on the buttons, and xdg-open for
+# "Open Database Folder".
 run_packages=(
     cmake g++ make pkg-config
     qtbase5-dev qtmultimedia5-dev libqt5multimedia5-plugins
     libcurl4-openssl-dev libsqlite3-dev nlohmann-json3-dev
-    fonts-noto-color-emoji
+    fonts-noto-color-emoji xdg-utils
 )
 test_packages=(
     libbenchmark-dev

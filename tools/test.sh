@@ -18,15 +18,29 @@ case "${1:-}" in
 esac
 jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))
 export QT_QPA_PLATFORM=offscreen
+# Each suite runs whatever the other did; the worse status is the result, so
+# a failing Qt 5 suite does not hide what Qt 6 would say.
+worst=0
 for version in "${versions[@]}"; do
+    status=0
     if [ "$version" = 5 ]; then
-        "$root/tools/build.sh"
-        ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
+        "$root/tools/build.sh" || status=$?
+        if [ "$status" -eq 0 ]; then
+            ctest --test-dir "$root/build" --output-on-failure -j "$jobs" || status=$?
+        fi
     else
         # The look test reuses the Qt 5 build when there is one.
         qt5=()
         [ -f "$root/build/CMakeCache.txt" ] && qt5=(-DKORVANE_QT5_BUILD_DIR="$root/build")
-        KORVANE_BUILD_DIR="$root/build6" "$root/tools/build.sh" -DKORVANE_QT_VERSION=6 "${qt5[@]}"
-        ctest --test-dir "$root/build6" --output-on-failure -j "$jobs"
+        KORVANE_BUILD_DIR="$root/build6" "$root/tools/build.sh" -DKORVANE_QT_VERSION=6 "${qt5[@]}" ||
+            status=$?
+        if [ "$status" -eq 0 ]; then
+            ctest --test-dir "$root/build6" --output-on-failure -j "$jobs" || status=$?
+        fi
+    fi
+    if [ "$status" -ne 0 ]; then
+        echo "test.sh: the Qt $version suite failed (status $status)" >&2
+        [ "$status" -gt "$worst" ] && worst=$status
     fi
 done
+exit "$worst"
