@@ -138,6 +138,15 @@ private slots:
         QTest::newRow("headers that never end") << at("/endless-headers") << false << quick << 1;
         QTest::newRow("headers that drip, never end")
             << at("/dripping-headers") << false << 2 * one_timeout << 1;
+        // An interim head is not an answer: the final head must come within
+        // the timeout, however many come before it.
+        QTest::newRow("102 Processing every second, no final head")
+            << at("/interim?code=102%20Processing&every=1000") << false << one_timeout << 1;
+        QTest::newRow("five 100 Continue 1.5 s apart, then 503")
+            << at("/interim?code=100%20Continue&every=1500&count=5&then=503") << false
+            << one_timeout << 1;
+        QTest::newRow("five 100 Continue at once, then 200")
+            << at("/interim?code=100%20Continue&every=0&count=5&then=200") << true << quick << 1;
         QTest::newRow("body that never ends") << http->url("/endless") << true << quick << -1;
         QTest::newRow("body stalls") << http->url("/body-stall") << true << quick << -1;
         QTest::newRow("1 GB body, with length") << at("/gigabyte") << true << quick << 1;
