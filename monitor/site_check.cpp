@@ -62,9 +62,10 @@ struct Exchange {
     Clock::time_point head_time;
     bool cancelled = false;
     // The wait for data is measured from the moment the connection is ready
-    // (libcurl bounds the connect itself): the whole head must come within
-    // the timeout, then each piece of the body. A head dripping in line by
-    // line does not hold the sweep for ever.
+    // (libcurl bounds the connect itself): the whole final head must come
+    // within the timeout, then each piece of the body. A head dripping in
+    // line by line, or a train of interim 1xx heads, does not hold the sweep
+    // for ever.
     bool connected = false;
     Clock::time_point last_activity;
 
@@ -161,9 +162,11 @@ size_t on_header(char *buffer, size_t size, size_t count, void *data)
             exchange->begin();
             exchange->status = parse_status(line);
         } else if (line.empty()) {
-            exchange->heard();
+            // 1xx: the real head follows, and an interim head is no answer,
+            // so the wait for the final one goes on unchanged.
             if (exchange->status < 200)
-                return length; // 1xx: the real head follows
+                return length;
+            exchange->heard();
             exchange->head_complete = true;
             exchange->head_time = Clock::now();
             if (exchange->content_length > body_keep_bytes)
