@@ -1,5 +1,8 @@
 #include "monitor/site_check.h"
 
+#include <QByteArray>
+#include <QUrl>
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -62,9 +65,10 @@ struct Exchange {
     Clock::time_point head_time;
     bool cancelled = false;
     // The wait for data is measured from the moment the connection is ready
-    // (libcurl bounds the connect itself): the whole head must come within
-    // the timeout, then each piece of the body. A head dripping in line by
-    // line does not hold the sweep for ever.
+    // (libcurl bounds the connect itself): the whole final head must come
+    // within the timeout, then each piece of the body. A head dripping in
+    // line by line, or a train of interim 1xx heads, does not hold the sweep
+    // for ever.
     bool connected = false;
     Clock::time_point last_activity;
 
@@ -161,9 +165,11 @@ size_t on_header(char *buffer, size_t size, size_t count, void *data)
             exchange->begin();
             exchange->status = parse_status(line);
         } else if (line.empty()) {
-            exchange->heard();
+            // 1xx: the real head follows, and an interim head is no answer,
+            // so the wait for the final one goes on unchanged.
             if (exchange->status < 200)
-                return length; // 1xx: the real head follows
+                return length;
+            exchange->heard();
             exchange->head_complete = true;
             exchange->head_time = Clock::now();
             if (exchange->content_length > body_keep_bytes)
@@ -216,13 +222,32 @@ int on_connected(void *data, char *, char *, int, int)
     return CURL_PREREQFUNC_OK;
 }
 
+// A host beyond ASCII goes out in its ASCII (punycode) form, made here from
+// UTF-8: libcurl would read the name in the locale's character set, which
+// fails under the POSIX locale of a bare service or a fresh install, and a
+// libcurl built without IDN (ours on Windows) sends the raw bytes. A host
+// already in ASCII is left exactly as it is.
+bool host_to_ascii(CURLU *url)
+{
+    char *raw = nullptr;
+    if (curl_url_get(url, CURLUPART_HOST, &raw, 0) != CURLUE_OK)
+        return true; // no host: the scheme check turns such a URL down
+    const CurlString host(raw);
+    const QByteArray name(host.get());
+    if (std::all_of(name.cbegin(), name.cend(), [](char c) { return (c & 0x80) == 0; }))
+        return true;
+    const QByteArray ace = QUrl::toAce(QString::fromUtf8(name));
+    return !ace.isEmpty() && curl_url_set(url, CURLUPART_HOST, ace.constData(), 0) == CURLUE_OK;
+}
+
 // libcurl would turn a blank in the query into '+'; a browser sends %20
 // everywhere, and so do we.
 bool set_url(CURLU *url, std::string text)
 {
     for (std::size_t at = 0; (at = text.find(' ', at)) != std::string::npos; at += 3)
         text.replace(at, 1, "%20");
-    return curl_url_set(url, CURLUPART_URL, text.c_str(), url_flags) == CURLUE_OK;
+    return curl_url_set(url, CURLUPART_URL, text.c_str(), url_flags) == CURLUE_OK &&
+           host_to_ascii(url);
 }
 
 bool is_web_scheme(CURLU *url)

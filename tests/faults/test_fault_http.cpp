@@ -14,7 +14,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <clocale>
 #include <memory>
+#include <string>
 #include <thread>
 
 using korvane::check_sites;
@@ -66,6 +68,24 @@ QString redirect_to(const QString &target)
 {
     return QStringLiteral("/redirect?to=") + QString::fromLatin1(QUrl::toPercentEncoding(target));
 }
+
+// The character set of the C library's locale for a scope; an empty name
+// leaves it as it is.
+class CtypeLocale {
+public:
+    explicit CtypeLocale(const QByteArray &name)
+        : saved_(std::setlocale(LC_CTYPE, nullptr))
+    {
+        if (!name.isEmpty())
+            QVERIFY(std::setlocale(LC_CTYPE, name.constData()) != nullptr);
+    }
+    ~CtypeLocale() { std::setlocale(LC_CTYPE, saved_.c_str()); }
+    CtypeLocale(const CtypeLocale &) = delete;
+    CtypeLocale &operator=(const CtypeLocale &) = delete;
+
+private:
+    const std::string saved_;
+};
 
 } // namespace
 
@@ -138,6 +158,15 @@ private slots:
         QTest::newRow("headers that never end") << at("/endless-headers") << false << quick << 1;
         QTest::newRow("headers that drip, never end")
             << at("/dripping-headers") << false << 2 * one_timeout << 1;
+        // An interim head is not an answer: the final head must come within
+        // the timeout, however many come before it.
+        QTest::newRow("102 Processing every second, no final head")
+            << at("/interim?code=102%20Processing&every=1000") << false << one_timeout << 1;
+        QTest::newRow("five 100 Continue 1.5 s apart, then 503")
+            << at("/interim?code=100%20Continue&every=1500&count=5&then=503") << false
+            << one_timeout << 1;
+        QTest::newRow("five 100 Continue at once, then 200")
+            << at("/interim?code=100%20Continue&every=0&count=5&then=200") << true << quick << 1;
         QTest::newRow("body that never ends") << http->url("/endless") << true << quick << -1;
         QTest::newRow("body stalls") << http->url("/body-stall") << true << quick << -1;
         QTest::newRow("1 GB body, with length") << at("/gigabyte") << true << quick << 1;
@@ -224,16 +253,33 @@ private slots:
     }
 
     // The host of each request as the server saw it: the non-ASCII name went
-    // out in its ASCII form, to the loopback.
+    // out in its ASCII form, to the loopback, whether it was typed or came as
+    // a redirect's target, and whatever character set the locale has (a bare
+    // service or a fresh install has none but ASCII).
+    void non_ascii_host_is_sent_in_ascii_form_data()
+    {
+        QTest::addColumn<bool>("redirected");
+        QTest::addColumn<QByteArray>("locale"); // empty: as the test started
+        for (const bool redirected : {false, true}) {
+            const char *how = redirected ? "redirect target" : "typed";
+            QTest::addRow("%s, locale as started", how) << redirected << QByteArray();
+            QTest::addRow("%s, POSIX locale", how) << redirected << QByteArray("C");
+        }
+    }
     void non_ascii_host_is_sent_in_ascii_form()
     {
-#ifdef Q_OS_WIN
-        QSKIP("the Windows libcurl of tools/windows/toolchain.sh is built without IDN support");
-#endif
-        const QString url = QStringLiteral("http://b\u00fccher.localhost:%1/200").arg(http->port());
+        QFETCH(bool, redirected);
+        QFETCH(QByteArray, locale);
+        const QString port = QString::number(http->port());
+        const QString target = QStringLiteral("http://b\u00fccher.localhost:%1/200").arg(port);
+        const QString url = redirected ? http->url(redirect_to(target)) : target;
+        QStringList hosts{QStringLiteral("xn--bcher-kva.localhost:") + port};
+        if (redirected)
+            hosts.prepend(QStringLiteral("127.0.0.1:") + port);
+
+        const CtypeLocale in(locale);
         QCOMPARE(run_check(url).result.available, QStringList{url});
-        QCOMPARE(http->hosts(),
-                 QStringList{QStringLiteral("xn--bcher-kva.localhost:%1").arg(http->port())});
+        QCOMPARE(http->hosts(), hosts);
     }
 
     // The same certificates with the test's authority trusted: the valid one

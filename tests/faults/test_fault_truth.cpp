@@ -46,22 +46,29 @@ enum class Behaviour {
     late,            // 200 after 1.5 x timeout
     reset,           // a reset instead of an answer
     redirect_loop,   // 301 to itself
+    processing,      // 102 every 0.4 x timeout, 200 after 3 x timeout
+    continue_503,    // five 100 Continue 0.3 x timeout apart, then 503
+    continue_ok,     // 100 Continue, then 200
 };
-constexpr int behaviour_count = 12;
-const std::array<const char *, behaviour_count> behaviour_names{"200",
-                                                                "301 to 200",
-                                                                "304",
-                                                                "200 after 0.4 x timeout",
-                                                                "200, closed late",
-                                                                "200 with Connection: close",
-                                                                "404",
-                                                                "503",
-                                                                "silence",
-                                                                "200 after 1.5 x timeout",
-                                                                "reset",
-                                                                "redirect loop"};
+constexpr int behaviour_count = 15;
+const std::array<const char *, behaviour_count> behaviour_names{
+    "200",
+    "301 to 200",
+    "304",
+    "200 after 0.4 x timeout",
+    "200, closed late",
+    "200 with Connection: close",
+    "404",
+    "503",
+    "silence",
+    "200 after 1.5 x timeout",
+    "reset",
+    "redirect loop",
+    "102 every 0.4 x timeout, 200 after 3 x timeout",
+    "five 100 Continue, then 503",
+    "100 Continue, then 200"};
 // How often each comes up; the slow ones less, so that a sweep stays short.
-const std::array<int, behaviour_count> weights{3, 2, 1, 1, 2, 1, 1, 1, 1, 1, 1, 1};
+const std::array<int, behaviour_count> weights{3, 2, 1, 1, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
 
 // What one served request meant for its site's result.
 enum Event { good = 1, bad, redirect, loop_hop, mark };
@@ -180,6 +187,24 @@ public:
             reply.status = "301 Moved Permanently";
             reply.headers = "Location: /t/" + QByteArray::number(site) + "\r\n";
             reply.tag = loop_hop;
+            break;
+        case Behaviour::processing:
+            // The 200 comes, but long after the timeout: no interim head
+            // counts as the answer.
+            reply.interim = "102 Processing";
+            reply.interim_every_ms = timeout_ms_ * 4 / 10;
+            reply.interim_count = 7;
+            reply.delay_ms = timeout_ms_ * 2 / 10;
+            reply.tag = bad;
+            break;
+        case Behaviour::continue_503:
+            reply.interim_every_ms = timeout_ms_ * 3 / 10;
+            reply.interim_count = 5;
+            reply.status = "503 Service Unavailable";
+            reply.tag = bad;
+            break;
+        case Behaviour::continue_ok:
+            reply.interim_count = 1;
             break;
         }
         return reply;

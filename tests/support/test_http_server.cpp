@@ -237,6 +237,17 @@ struct TestHttpServer::State {
         }
     }
 
+    // Sends `count` interim heads (-1: until the client goes), each after a
+    // wait of `every_ms`; false when the client or the server went away first.
+    bool send_interim(int fd, const std::string &status, int count, int every_ms)
+    {
+        for (int i = 0; count < 0 || i < count; ++i) {
+            if (!client_stays(fd, every_ms) || !write_all(fd, "HTTP/1.1 " + status + "\r\n\r\n"))
+                return false;
+        }
+        return true;
+    }
+
     qint64 now_ms() const
     {
         return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started)
@@ -370,6 +381,14 @@ struct TestHttpServer::State {
             wait_for_close(fd);
             return false;
         }
+        if (path == "/interim") {
+            bool counted = false;
+            const int count = query_value(query, "count").toInt(&counted);
+            if (!send_interim(fd, query_value(query, "code").toStdString(), counted ? count : -1,
+                              query_value(query, "every").toInt()))
+                return false;
+            return simple(c, query_value(query, "then").toInt(), "", keep_alive);
+        }
         if (path == "/headers-stall") {
             if (write_all(fd, "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nX-Cut-Sh"))
                 wait_for_close(fd);
@@ -485,7 +504,9 @@ struct TestHttpServer::State {
         case Reply::Kind::answer:
             break;
         }
-        if (!client_stays(fd, reply.delay_ms))
+        if (!send_interim(fd, reply.interim.toStdString(), reply.interim_count,
+                          reply.interim_every_ms) ||
+            !client_stays(fd, reply.delay_ms))
             return false;
         // Marked before the write: the client may act on the answer (and
         // the test read the log) before write_all has returned.

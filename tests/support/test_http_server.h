@@ -22,6 +22,12 @@ struct Reply {
     int delay_ms = 0;
     QByteArray status = "200 OK";
     QByteArray headers; // extra header lines, each ending in CRLF
+    // Before the answer (and before `delay_ms`), `interim_count` interim heads:
+    // each after a wait of `interim_every_ms`, "HTTP/1.1 " + `interim` and a
+    // blank line.
+    QByteArray interim = "100 Continue";
+    int interim_count = 0;
+    int interim_every_ms = 0;
     // "Connection: close" is sent and the connection closed after the answer.
     bool close = false;
     // A kept-alive connection is closed, without a word, once it has been idle
@@ -54,6 +60,9 @@ struct Served {
 //   /redirect?to=URL                        302 to URL (percent-decoded; e.g. ftp:// or file://)
 //   /chain/N                                N redirects (302 to /chain/N-1), then 200 at /chain/0
 //   /hang                                   reads the request, never answers
+//   /interim?code=C&every=MS&count=N&then=S N interim heads "HTTP/1.1 C" and a blank line,
+//                                           one every MS ms, then status S; without count
+//                                           and then, interim heads for ever
 // and then closes the connection:
 //   /headers-stall                          a status line and part of the headers, then nothing
 //   /reset-in-head                          part of a head, then a reset
