@@ -3,7 +3,8 @@
 // reference reading of the import rules gives them; what it yields survives
 // the store and an export followed by an import unchanged. Refused by the
 // bounds as well: a file over the size limit, any NUL byte, nesting deeper
-// than the depth limit, a key twice in one object, a NUL inside a URL.
+// than the depth limit, a key twice in one object, a NUL inside a URL, a
+// top-level "websites" or "settings" in another case, a file with neither.
 #include "fuzz/fuzz_support.h"
 #include "storage/json_io.h"
 #include "storage/store.h"
@@ -199,6 +200,17 @@ std::optional<Expected> expected_import(const QByteArray &bytes)
     };
     const json document = json::parse(text, watch, false);
     if (document.is_discarded() || !document.is_object() || out_of_bounds)
+        return std::nullopt;
+    // "websites" and "settings" only as written: another case of either is
+    // refused, and so is a file with neither.
+    for (const auto &member : document.items()) {
+        std::string lowered = member.key();
+        for (char &c : lowered)
+            c = (c >= 'A' && c <= 'Z') ? char(c + ('a' - 'A')) : c;
+        if ((lowered == "websites" || lowered == "settings") && lowered != member.key())
+            return std::nullopt;
+    }
+    if (!document.contains("websites") && !document.contains("settings"))
         return std::nullopt;
 
     Expected expected;

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -18,6 +19,9 @@ namespace {
 
 using ordered_json = nlohmann::ordered_json;
 using json = nlohmann::json;
+
+constexpr const char *key_websites = "websites";
+constexpr const char *key_settings = "settings";
 
 // The store's five settings in the order the file lists them.
 constexpr const char *key_beep_duration = "beep_duration";
@@ -196,6 +200,25 @@ std::optional<qint64> optional_setting(const json &settings, const char *key)
     return setting_number(*it, key);
 }
 
+// The width in bits of a UTF-16 or UTF-32 file's characters, told by its
+// byte order mark or, since JSON opens with ASCII, by the NUL bytes beside
+// its first character; 0 for anything else. Read as UTF-8 such a file is
+// only "not valid JSON" at its first byte.
+int wide_encoding_bits(std::string_view text)
+{
+    using namespace std::string_view_literals;
+    const auto starts = [&](std::string_view mark) { return text.substr(0, mark.size()) == mark; };
+    const auto nul = [&](std::size_t i) { return i < text.size() && text[i] == '\0'; };
+    const auto other = [&](std::size_t i) { return i < text.size() && text[i] != '\0'; };
+    if (starts("\x00\x00\xFE\xFF"sv) || starts("\xFF\xFE\x00\x00"sv) ||
+        (nul(0) && nul(1) && nul(2) && other(3)) || (other(0) && nul(1) && nul(2) && nul(3)))
+        return 32;
+    if (starts("\xFE\xFF"sv) || starts("\xFF\xFE"sv) || (nul(0) && other(1)) ||
+        (other(0) && nul(1)))
+        return 16;
+    return 0;
+}
+
 json parse_document(const QByteArray &file_bytes)
 {
     if (file_bytes.size() > max_import_bytes)
@@ -203,15 +226,41 @@ json parse_document(const QByteArray &file_bytes)
             QStringLiteral("the file is larger than %1 MiB").arg(max_import_bytes / (1024 * 1024)));
     // Read in place: a copy would cost as much as the file.
     std::string_view text(file_bytes.constData(), static_cast<std::size_t>(file_bytes.size()));
+    if (const int bits = wide_encoding_bits(text))
+        fail(QStringLiteral("the file is UTF-%1; it must be UTF-8").arg(bits));
     if (text.substr(0, 3) == "\xEF\xBB\xBF")
         text.remove_prefix(3);
     return read_document(text);
 }
 
+bool same_but_for_case(const std::string &key, std::string_view known)
+{
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    return key != known && key.size() == known.size() &&
+           std::equal(key.begin(), key.end(), known.begin(),
+                      [&](char a, char b) { return lower(a) == lower(b); });
+}
+
+// Unknown top-level keys are passed over, as earlier versions did; a known
+// key spelt in another case, or a file with neither, would then end in the
+// built-in sites in place of the user's list.
+void check_top_level_keys(const json &document)
+{
+    for (const char *known : {key_websites, key_settings}) {
+        for (auto it = document.begin(); it != document.end(); ++it) {
+            if (same_but_for_case(it.key(), known))
+                fail(QStringLiteral("the key \"%1\" should be %2")
+                         .arg(QLatin1String(it.key().c_str()), quoted(known)));
+        }
+    }
+    if (!document.contains(key_websites) && !document.contains(key_settings))
+        fail(QStringLiteral("the file holds no websites or settings"));
+}
+
 std::vector<store::Site> parse_websites(const json &document)
 {
     std::vector<store::Site> sites;
-    const auto it = document.find("websites");
+    const auto it = document.find(key_websites);
     if (it == document.end())
         return sites;
     const json &list = *it;
@@ -254,7 +303,7 @@ std::vector<store::Site> parse_websites(const json &document)
 
 std::optional<ImportedSettings> parse_settings(const json &document)
 {
-    const auto it = document.find("settings");
+    const auto it = document.find(key_settings);
     if (it == document.end() || !truthy(*it))
         return std::nullopt;
     const json &settings = *it;
@@ -284,7 +333,7 @@ std::string export_text(const Snapshot &snapshot, const char *newline)
         entry["enabled"] = site.enabled;
         sites.push_back(std::move(entry));
     }
-    root["websites"] = std::move(sites);
+    root[key_websites] = std::move(sites);
 
     ordered_json settings = ordered_json::object();
     if (snapshot.settings) {
@@ -295,7 +344,7 @@ std::string export_text(const Snapshot &snapshot, const char *newline)
         settings[key_sound_enabled] = s.sound_enabled;
         settings[key_timeout_seconds] = s.timeout_seconds;
     }
-    root["settings"] = std::move(settings);
+    root[key_settings] = std::move(settings);
 
     // ensure_ascii writes \u with lower-case digits and surrogate pairs; a
     // string cannot hold a raw line break, so every '\n' is layout.
@@ -319,6 +368,7 @@ ImportPlan parse_import(const QByteArray &file_bytes)
     const json document = parse_document(file_bytes);
     if (!document.is_object())
         fail(QStringLiteral("the file does not hold a JSON object"));
+    check_top_level_keys(document);
     ImportPlan plan;
     plan.websites = parse_websites(document);
     plan.settings = parse_settings(document);

@@ -53,8 +53,10 @@ struct ImportPlan {
 inline constexpr int max_import_bytes = 64 * 1024 * 1024;
 inline constexpr int max_import_depth = 4;
 
-// Reads a whole import file (UTF-8, a leading byte order mark allowed).
-// Throws ImportError with a message a user can act on.
+// Reads a whole import file (UTF-8, a leading byte order mark allowed; a
+// UTF-16 or UTF-32 file is refused by name). It must hold "websites" or
+// "settings", spelt in lower case. Throws ImportError with a message a user
+// can act on.
 ImportPlan parse_import(const QByteArray &file_bytes);
 
 // A URL as a message may quote it: a password in it ("user:secret@") is

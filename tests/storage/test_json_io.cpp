@@ -61,6 +61,24 @@ QString import_error(const QByteArray &file)
     return QString();
 }
 
+// ASCII text in a wider encoding: each character in `width` bytes, most
+// significant first or last, behind the encoding's byte order mark if asked.
+QByteArray widened(const QByteArray &ascii, int width, bool big_endian, bool mark)
+{
+    QByteArray out;
+    const auto put = [&](uint code) {
+        for (int i = 0; i < width; ++i) {
+            const int shift = 8 * (big_endian ? width - 1 - i : i);
+            out += char((code >> shift) & 0xFF);
+        }
+    };
+    if (mark)
+        put(0xFEFF);
+    for (const char c : ascii)
+        put(uchar(c));
+    return out;
+}
+
 Settings sample_settings()
 {
     Settings s;
@@ -215,9 +233,44 @@ void TestJsonIo::import_refuses_data()
     QTest::newRow("ill-formed UTF-8")
         << QByteArray("{\"websites\": [{\"url\": \"https://a\xff\", \"enabled\": 1}]}")
         << "the file is not valid JSON";
+    // A file saved by another editor: the reader would only see a stray byte.
+    const QByteArray document = "{\"websites\": []}";
+    for (const int width : {2, 4}) {
+        const QString message =
+            QStringLiteral("the file is UTF-%1; it must be UTF-8").arg(8 * width);
+        for (const bool big_endian : {false, true}) {
+            for (const bool mark : {true, false}) {
+                const QByteArray name = "UTF-" + QByteArray::number(8 * width) +
+                                        (big_endian ? " BE" : " LE") +
+                                        (mark ? " with its mark" : " without a mark");
+                QTest::newRow(name.constData())
+                    << widened(document, width, big_endian, mark) << message;
+            }
+        }
+    }
+    QTest::newRow("UTF-16 of one character")
+        << widened("1", 2, false, false) << "the file is UTF-16; it must be UTF-8";
     QTest::newRow("top level list") << QByteArray("[]") << "the file does not hold a JSON object";
     QTest::newRow("top level string")
         << QByteArray("\"x\"") << "the file does not hold a JSON object";
+    // A key the program does not know is passed over, so a misspelt one would
+    // empty the list unseen.
+    QTest::newRow("keys in another case")
+        << QByteArray("{\"Websites\": [{\"url\": \"https://a\", \"enabled\": 1}],"
+                      " \"Settings\": {\"interval_minutes\": 3}}")
+        << "the key \"Websites\" should be \"websites\"";
+    QTest::newRow("settings in capitals")
+        << QByteArray("{\"websites\": [], \"SETTINGS\": {\"interval_minutes\": 3}}")
+        << "the key \"SETTINGS\" should be \"settings\"";
+    QTest::newRow("beside the right spelling")
+        << QByteArray("{\"websites\": [], \"webSites\": [{\"url\": \"https://a\", "
+                      "\"enabled\": 1}]}")
+        << "the key \"webSites\" should be \"websites\"";
+    QTest::newRow("empty object") << QByteArray("{}") << "the file holds no websites or settings";
+    QTest::newRow("only unknown keys")
+        << QByteArray("{\"sites\": [{\"url\": \"https://a\", \"enabled\": 1}],"
+                      " \"websites \": []}")
+        << "the file holds no websites or settings";
     QTest::newRow("websites null")
         << QByteArray("{\"websites\": null}") << "\"websites\" must be a list";
     QTest::newRow("websites number")
@@ -268,7 +321,7 @@ void TestJsonIo::import_refuses()
 void TestJsonIo::websites_that_hold_no_sites_data()
 {
     QTest::addColumn<QByteArray>("file");
-    QTest::newRow("absent") << QByteArray("{}");
+    QTest::newRow("absent") << QByteArray("{\"settings\": {}}");
     QTest::newRow("empty list") << QByteArray("{\"websites\": []}");
     QTest::newRow("empty object") << QByteArray("{\"websites\": {}}");
     QTest::newRow("empty text") << QByteArray("{\"websites\": \"\"}");

@@ -587,6 +587,14 @@ void TestCommands::failed_import_leaves_everything_as_it_was_data()
         << QByteArray("{\"websites\": [" + marked + ", " + marked + "]}")
         << "the address http://x/<b>BOLD</b><img src=\"file:///tmp/x.png\"> is listed twice"
         << false;
+    // Read past, these would leave the store empty and fill it with the
+    // built-in sites.
+    QTest::newRow("keys in another case")
+        << QByteArray("{\"Websites\": [" + site_c_json +
+                      "], \"Settings\": {\"interval_minutes\": 3}}")
+        << "the key \"Websites\" should be \"websites\"" << false;
+    QTest::newRow("no known key") << QByteArray("{\"sites\": [" + site_c_json + "]}")
+                                  << "the file holds no websites or settings" << false;
     QTest::newRow("settings not an object")
         << QByteArray("{\"websites\": [" + site_c_json + "], \"settings\": [1]}")
         << "\"settings\" must be an object" << false;
