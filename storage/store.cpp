@@ -301,6 +301,11 @@ void verify_database(sqlite3 *db)
 
 } // namespace
 
+QString home_folder()
+{
+    return QDir::homePath();
+}
+
 QString store_folder(const QString &home)
 {
     return QDir(home).filePath(QStringLiteral(".korvane"));

@@ -38,6 +38,9 @@ QString utf8_text(const char *data, qsizetype size);
 // How long a store that another process holds locked is waited for.
 constexpr int busy_timeout_ms = 3000;
 
+// The user's home folder, the one whose .korvane holds the program's store.
+QString home_folder();
+
 // The folder and file of the store under `home`.
 QString store_folder(const QString &home);
 QString store_file(const QString &home);
