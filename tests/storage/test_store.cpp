@@ -8,6 +8,9 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef Q_OS_UNIX
+#include <pwd.h>
+#endif
 
 #include <future>
 #include <limits>
@@ -224,6 +227,76 @@ private slots:
         const std::optional<store::FileId> again = store::file_id(dir->filePath("./one.json"));
         QVERIFY(again && *again == *id);
         QVERIFY(!store::file_id(dir->filePath("missing.json")));
+    }
+
+    // A store file that has gone while the window holds it open: the reason
+    // names what now stands at its path.
+    void store_no_longer_there_is_named_data()
+    {
+        QTest::addColumn<QString>("replacement");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("deleted") << ""
+                                 << "the file has been deleted since the program started";
+        QTest::newRow("another file") << "file"
+                                      << "another file has been put in its place since the "
+                                         "program started";
+        QTest::newRow("a folder") << "folder"
+                                  << "a folder has been put in its place since the program "
+                                     "started";
+    }
+    void store_no_longer_there_is_named()
+    {
+        QFETCH(QString, replacement);
+        QFETCH(QString, reason);
+        const QString file = dir->filePath("monitor.db");
+        QVERIFY(testing::write_file(file, "opened"));
+        const std::optional<store::FileId> opened = store::file_id(file);
+        QVERIFY(opened);
+        // Moved aside, not removed: a new file cannot take over its number.
+        QVERIFY(QFile::rename(file, dir->filePath("moved.db")));
+        if (replacement == QLatin1String("file"))
+            QVERIFY(testing::write_file(file, "another"));
+        else if (replacement == QLatin1String("folder"))
+            QVERIFY(QDir().mkdir(file));
+        try {
+            store::check_same_file(file, *opened);
+            QFAIL("the store was taken for the file opened");
+        } catch (const store::StoreError &error) {
+            QCOMPARE(QString::fromUtf8(error.what()),
+                     QDir::toNativeSeparators(file) + ": the store cannot be saved: " + reason);
+        }
+    }
+
+    // Without HOME (a service, `env -i`) the home is the password database's,
+    // not the root folder; with one, HOME is followed.
+    void home_folder_without_home_variable_data()
+    {
+        QTest::addColumn<bool>("set");
+        QTest::addColumn<QByteArray>("value");
+        QTest::newRow("unset") << false << QByteArray();
+        QTest::newRow("empty") << true << QByteArray();
+        QTest::newRow("given") << true << QByteArray("/home/given");
+    }
+    void home_folder_without_home_variable()
+    {
+        QFETCH(bool, set);
+        QFETCH(QByteArray, value);
+#ifndef Q_OS_UNIX
+        QSKIP("Windows has no HOME and no password database");
+#else
+        const passwd *entry = ::getpwuid(::getuid());
+        QVERIFY(entry && entry->pw_dir && *entry->pw_dir);
+        const QString expected =
+            value.isEmpty() ? QFile::decodeName(entry->pw_dir) : QFile::decodeName(value);
+        const QByteArray saved = qgetenv("HOME");
+        if (set)
+            qputenv("HOME", value);
+        else
+            qunsetenv("HOME");
+        const QString found = store::home_folder();
+        qputenv("HOME", saved);
+        QCOMPARE(QDir::cleanPath(found), QDir::cleanPath(expected));
+#endif
     }
 
     void folder_that_cannot_be_made_is_reported()
