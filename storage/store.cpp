@@ -11,8 +11,10 @@
 #include <sqlite3.h>
 
 #ifdef Q_OS_UNIX
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -303,6 +305,15 @@ void verify_database(sqlite3 *db)
 
 QString home_folder()
 {
+#ifdef Q_OS_UNIX
+    // Qt takes a missing HOME for the root folder: the store would then be
+    // sought in /.korvane. The password database names the user's own.
+    if (qEnvironmentVariableIsEmpty("HOME")) {
+        const passwd *entry = ::getpwuid(::getuid());
+        if (entry && entry->pw_dir && *entry->pw_dir)
+            return QDir::cleanPath(decode_path(entry->pw_dir));
+    }
+#endif
     return QDir::homePath();
 }
 
@@ -393,8 +404,9 @@ void check_same_file(const QString &path, const FileId &opened)
                     QStringLiteral("the file has been deleted since the program started"));
     if (*now != opened)
         throw_error(path, QStringLiteral("the store cannot be saved"),
-                    QStringLiteral("another file has been put in its place since the program "
-                                   "started"));
+                    QStringLiteral("%1 has been put in its place since the program started")
+                        .arg(QFileInfo(path).isDir() ? QStringLiteral("a folder")
+                                                     : QStringLiteral("another file")));
 }
 
 void begin(sqlite3 *db)
