@@ -149,46 +149,42 @@ private slots:
         QTest::addColumn<QString>("fault");
         // "ends": with the one-line report; "runs": nothing needs writing.
         QTest::addColumn<QString>("expected");
-        QTest::newRow("file not a database") << "text"
-                                             << "ends";
-        QTest::newRow("truncated database") << "truncated"
-                                            << "ends";
-        QTest::newRow("bit flipped in the header") << "flip header"
-                                                   << "ends";
-        QTest::newRow("bit flipped in a page header") << "flip page"
-                                                      << "ends";
+        // What a start that runs says on standard error (once); empty: nothing.
+        QTest::addColumn<QString>("note");
+        const auto row = [](const char *name, const char *fault, const char *expected,
+                            const char *note = "") {
+            QTest::newRow(name) << QString::fromLatin1(fault) << QString::fromLatin1(expected)
+                                << QString::fromLatin1(note);
+        };
+        row("file not a database", "text", "ends");
+        row("truncated database", "truncated", "ends");
+        row("bit flipped in the header", "flip header", "ends");
+        row("bit flipped in a page header", "flip page", "ends");
         // SQLite keeps no checksums: a flip inside a stored text is not seen.
-        QTest::newRow("bit flipped inside a URL") << "flip text"
-                                                  << "runs";
+        row("bit flipped inside a URL", "flip text", "runs");
         // Opened read-only; reading and an empty commit need no write access.
-        QTest::newRow("read-only file, complete store") << "read-only file"
-                                                        << "runs";
-        QTest::newRow("read-only file, settings row missing") << "read-only file, no settings"
-                                                              << "ends";
-        QTest::newRow("read-only folder, complete store") << "read-only folder"
-                                                          << "runs";
-        QTest::newRow("read-only folder, no store yet") << "read-only empty folder"
-                                                        << "ends";
-        QTest::newRow("locked by the sqlite3 command") << "locked"
-                                                       << "ends";
-        QTest::newRow("disk full, settings row missing") << "full"
-                                                         << "ends";
-        QTest::newRow("disk full, complete store") << "full complete"
-                                                   << "runs";
-        // Others may read the store, and that cannot be changed.
-        QTest::newRow("loose permissions on a read-only filesystem")
-            << "loose, read-only filesystem"
-            << "ends";
+        row("read-only file, complete store", "read-only file", "runs");
+        row("read-only file, settings row missing", "read-only file, no settings", "ends");
+        row("read-only folder, complete store", "read-only folder", "runs");
+        row("read-only folder, no store yet", "read-only empty folder", "ends");
+        row("locked by the sqlite3 command", "locked", "ends");
+        row("disk full, settings row missing", "full", "ends");
+        row("disk full, complete store", "full complete", "runs");
+        // Others may read the store, and no one can change that: it is read
+        // as it is, and the user is told.
+        row("loose permissions on a read-only filesystem", "loose, read-only filesystem", "runs",
+            "permissions cannot be tightened");
+        // The link's target (here the whole home) keeps its permissions.
+        row("store folder is a link to the home", "folder link", "runs", "is a link to");
         // SQLite would take either, and write a journal beside /dev/null.
-        QTest::newRow("store is a link to /dev/null") << "null link"
-                                                      << "ends";
-        QTest::newRow("store is a FIFO") << "fifo"
-                                         << "ends";
+        row("store is a link to /dev/null", "null link", "ends");
+        row("store is a FIFO", "fifo", "ends");
     }
     void fault_at_start()
     {
         QFETCH(QString, fault);
         QFETCH(QString, expected);
+        QFETCH(QString, note);
 #ifdef Q_OS_WIN
         // Only the damaged files are faults Windows has too.
         if (fault.startsWith(QLatin1String("read-only")) || fault.startsWith(QLatin1String("full")))
@@ -197,6 +193,8 @@ private slots:
             QSKIP("needs POSIX file modes and a small mounted filesystem, Linux only");
         if (fault == QLatin1String("null link") || fault == QLatin1String("fifo"))
             QSKIP("needs /dev/null and FIFOs, Linux only");
+        if (fault == QLatin1String("folder link"))
+            QSKIP("needs POSIX file modes and symbolic links");
         if (fault == QLatin1String("locked"))
             QSKIP("needs the sqlite3 command, not found on Windows");
 #endif
@@ -224,6 +222,9 @@ private slots:
                         : ::symlink("/dev/null", native.constData()) == 0);
 #endif
             home.hand_over();
+        } else if (fault == QLatin1String("folder link")) {
+            QVERIFY(QFile::link(home.path(), home.folder()));
+            home.seed();
         } else if (fault != QLatin1String("read-only empty folder")) {
             home.seed(fault != QLatin1String("full") &&
                       fault != QLatin1String("read-only file, no settings"));
@@ -274,6 +275,7 @@ private slots:
         };
         const QByteArray sum_before = fingerprint();
         const qint64 size_before = QFileInfo(home.file()).size();
+        const int home_mode = korvane::testing::mode_of(home.path());
 
         QProcess program;
         QElapsedTimer clock;
@@ -295,6 +297,9 @@ private slots:
         QString behaviour =
             ended ? QStringLiteral("ends: ") + QString(report.value(0)).replace(home.path(), "~")
                   : QStringLiteral("starts and runs (nothing to write)");
+        if (!ended && !report.isEmpty())
+            behaviour = QStringLiteral("starts and runs, says: ") +
+                        report.join(QStringLiteral(" / ")).replace(home.path(), "~");
         if (ended && report.isEmpty())
             behaviour = QStringLiteral("ends with code %1, no report").arg(program.exitCode());
         report_row(QString::fromLatin1(QTest::currentDataTag()), behaviour,
@@ -313,11 +318,17 @@ private slots:
             if (special)
                 QVERIFY2(report.first().contains(QLatin1String("not a regular file")),
                          qPrintable(report.first()));
-            if (fault == QLatin1String("loose, read-only filesystem"))
-                QVERIFY2(report.first().contains(QLatin1String("permissions")),
-                         qPrintable(report.first()));
+        } else if (note.isEmpty()) {
+            QVERIFY2(report.isEmpty(), qPrintable(report.join('\n')));
+        } else {
+            // Said once, not again at the window's opening of the store.
+            QVERIFY2(!report.isEmpty() && report.join('\n').contains(note),
+                     qPrintable(report.join('\n')));
+            QStringList distinct = report;
+            QCOMPARE(distinct.removeDuplicates(), 0);
         }
         QVERIFY(untouched);
+        QCOMPARE(korvane::testing::mode_of(home.path()), home_mode);
     }
 
     void fault_while_running_data()

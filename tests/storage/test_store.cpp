@@ -160,6 +160,44 @@ private slots:
         ::chmod(QFile::encodeName(folder).constData(), 0700);
     }
 
+    // A link is the user's own arrangement: what it points to may be the
+    // home itself, or a folder shared on purpose. It is used as it is.
+    void linked_store_keeps_the_permissions_of_its_target_data()
+    {
+        QTest::addColumn<QString>("linked");
+        QTest::newRow("folder linked to the home") << "folder";
+        QTest::newRow("file linked to one outside") << "file";
+    }
+    void linked_store_keeps_the_permissions_of_its_target()
+    {
+        QFETCH(QString, linked);
+        if (!testing::has_mode_bits)
+            QSKIP("Windows folders have no permission bits");
+#ifdef Q_OS_UNIX
+        const QString home = dir->filePath("home");
+        const QString folder = home + "/.korvane";
+        QVERIFY(QDir().mkpath(home));
+        QVERIFY(::chmod(QFile::encodeName(home).constData(), 0755) == 0);
+        QString target;
+        if (linked == QLatin1String("folder")) {
+            target = home; // as `ln -s ~ ~/.korvane` leaves it
+            QVERIFY(QFile::link(home, folder));
+        } else {
+            target = dir->filePath("shared.db");
+            hand_made_store(target, 1);
+            QVERIFY(::chmod(QFile::encodeName(target).constData(), 0644) == 0);
+            QVERIFY(QDir().mkpath(folder));
+            QVERIFY(QFile::link(target, path));
+        }
+        const int before = mode_of(target);
+
+        store::Database db = store::open_store(path);
+        QVERIFY(db);
+        QCOMPARE(mode_of(target), before);
+        QCOMPARE(Probe(path).table_info("websites"), testing::websites_columns);
+#endif
+    }
+
     void store_that_is_no_regular_file_is_refused_data()
     {
         QTest::addColumn<QString>("kind");
