@@ -346,6 +346,7 @@ private slots:
         // What the connection still writes reaches no file anyone will open.
         QTest::newRow("store file deleted") << "deleted" << true << false;
         QTest::newRow("store file replaced") << "replaced" << true << false;
+        QTest::newRow("store file replaced by a folder") << "folder" << true << false;
     }
     void fault_while_running()
     {
@@ -387,6 +388,11 @@ private slots:
             replacement = checksum(other);
             QVERIFY(::rename(QFile::encodeName(other).constData(),
                              QFile::encodeName(home.file()).constData()) == 0);
+            home.hand_over();
+        } else if (fault == QLatin1String("folder")) {
+            // Moved aside by hand, and a folder made under its name.
+            QVERIFY(QFile::rename(home.file(), home.path() + QStringLiteral("/moved.db")));
+            QVERIFY(QDir().mkdir(home.file()));
             home.hand_over();
         } else {
             QVERIFY(disk->fill() >= 0);
@@ -450,14 +456,21 @@ private slots:
         if (!passes) {
             QCOMPARE(later.value(2), failure_text);
             QCOMPARE(sound.value(2), failure_text);
-            QVERIFY2(window.asked().contains(fault == QLatin1String("deleted")
-                                                 ? QLatin1String("deleted")
-                                                 : QLatin1String("another file")),
-                     qPrintable(window.asked()));
-            if (fault == QLatin1String("deleted"))
+            const QString named = fault == QLatin1String("deleted")
+                                      ? QStringLiteral("the file has been deleted")
+                                  : fault == QLatin1String("folder")
+                                      ? QStringLiteral("a folder has been put in its place")
+                                      : QStringLiteral("another file has been put in its place");
+            QVERIFY2(window.asked().contains(named), qPrintable(window.asked()));
+            if (fault == QLatin1String("deleted")) {
                 QVERIFY(!QFileInfo::exists(home.file()));
-            else
+            } else if (fault == QLatin1String("folder")) {
+                QVERIFY(QFileInfo(home.file()).isDir());
+                // What the connection still wrote stayed in the file moved aside.
+                QVERIFY(QFileInfo(home.path() + QStringLiteral("/moved.db")).isFile());
+            } else {
                 QCOMPARE(sum_after, replacement);
+            }
             return;
         }
         if (refused) // exactly what was committed before the fault
