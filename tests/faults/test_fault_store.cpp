@@ -9,6 +9,7 @@
 // the window must go on, and the store must hold exactly what was last
 // committed; once the store takes changes again, the next save keeps them.
 
+#include "storage/json_io.h"
 #include "tests/faults/fault_support.h"
 #include "tests/faults/store_fixture.h"
 #include "tests/support/test_main.h"
@@ -482,6 +483,69 @@ private slots:
         QCOMPARE(stored_sites(after), state.value(1));
         QCOMPARE(stored_settings(after), state.value(2));
         QCOMPARE(window.asked(), QString());
+    }
+
+    // An export over an earlier backup in a folder the user may not write to:
+    // the new file cannot be made beside it, but the backup itself may be
+    // written. A backup the user may not write either is left as it was.
+    void export_into_a_read_only_folder_data()
+    {
+        QTest::addColumn<bool>("file_writable");
+        QTest::newRow("export over a writable file in a read-only folder") << true;
+        QTest::newRow("export over a read-only file in a read-only folder") << false;
+    }
+    void export_into_a_read_only_folder()
+    {
+        QFETCH(bool, file_writable);
+#ifdef Q_OS_WIN
+        QSKIP("needs POSIX file modes");
+#else
+        Home home;
+        QVERIFY(home.valid());
+        home.seed();
+        const QString folder = home.path() + QStringLiteral("/backups");
+        const QString backup = folder + QStringLiteral("/backup.json");
+        const QByteArray earlier("{\"websites\": [], \"settings\": {}}");
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(korvane::testing::write_file(backup, earlier));
+        home.hand_over();
+        QVERIFY(set_mode(backup, file_writable ? 0644 : 0444));
+        QVERIFY(set_mode(folder, 0555));
+
+        Driver window;
+        QVERIFY2(window.start(home), qPrintable(window.errors()));
+        const QStringList exported = window.command(QStringLiteral("export ") + backup);
+        QVERIFY(window.quit());
+        const QByteArray after = korvane::testing::file_bytes(backup);
+        const QStringList entries = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden |
+                                                           QDir::System | QDir::NoDotAndDotDot);
+        set_mode(folder, 0755);
+
+        report_row(
+            QString::fromLatin1(QTest::currentDataTag()),
+            QStringLiteral("\"%1\"").arg(QString(exported.value(2)).replace(home.path(), "~")),
+            after == earlier ? QStringLiteral("0 B (earlier file unchanged)")
+                             : QStringLiteral("earlier file replaced by the export"),
+            millis(exported.value(1).toLongLong()));
+        QCOMPARE(exported.value(0), QStringLiteral("done"));
+        // Nothing is left beside the backup either way.
+        QCOMPARE(entries, QStringList{QStringLiteral("backup.json")});
+        if (!file_writable) {
+            QVERIFY2(exported.value(2).startsWith(
+                         QStringLiteral("Export Error: Failed to export database: ")),
+                     qPrintable(exported.value(2)));
+            QCOMPARE(after, earlier);
+            return;
+        }
+        QCOMPARE(exported.value(2), QStringLiteral("Database exported successfully"));
+        QStringList sites;
+        for (const korvane::store::Site &site : korvane::json_io::parse_import(after).websites)
+            sites.append(site.url + (site.enabled ? "|1" : "|0"));
+        QCOMPARE(sites,
+                 (QStringList{"http://127.0.0.1:9/kept-1|1", "http://127.0.0.1:9/kept-2|1",
+                              "http://127.0.0.1:9/kept-3|1", "http://127.0.0.1:9/kept-4|0",
+                              "http://127.0.0.1:9/kept-5|1", "http://127.0.0.1:9/kept-6|1"}));
+#endif
     }
 
     // The file manager the desktop's opener starts may stay for as long as
