@@ -148,8 +148,9 @@ private slots:
         }
         QVERIFY(::chmod(QFile::encodeName(folder).constData(), mode_t(folder_mode)) == 0);
         const bool read_only = (file_mode & 0200) == 0 && file_mode != 0;
+        QStringList notes;
         try {
-            store::open_store(path);
+            store::open_store(path, &notes);
         } catch (const store::StoreError &error) {
             // A read-only store without its tables may refuse them; the
             // permissions are set before that.
@@ -157,6 +158,8 @@ private slots:
         }
         QCOMPARE(mode_of(folder), folder_after);
         QCOMPARE(mode_of(path), file_after);
+        // Tightened: nothing to tell the user.
+        QCOMPARE(notes, QStringList());
         ::chmod(QFile::encodeName(folder).constData(), 0700);
     }
 
@@ -191,9 +194,14 @@ private slots:
         }
         const int before = mode_of(target);
 
-        store::Database db = store::open_store(path);
+        QStringList notes;
+        store::Database db = store::open_store(path, &notes);
         QVERIFY(db);
         QCOMPARE(mode_of(target), before);
+        const QString link = linked == QLatin1String("folder") ? folder : path;
+        QCOMPARE(notes, QStringList{QStringLiteral("%1: the %2 is a link to %3; it is used as it "
+                                                   "is, with the permissions it has")
+                                        .arg(link, linked, target)});
         QCOMPARE(Probe(path).table_info("websites"), testing::websites_columns);
 #endif
     }
