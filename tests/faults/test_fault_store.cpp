@@ -496,10 +496,10 @@ private slots:
     }
     void export_into_a_read_only_folder()
     {
-        QFETCH(bool, file_writable);
 #ifdef Q_OS_WIN
         QSKIP("needs POSIX file modes");
 #else
+        QFETCH(bool, file_writable);
         Home home;
         QVERIFY(home.valid());
         home.seed();

@@ -325,11 +325,11 @@ private slots:
     }
     void home_folder_without_home_variable()
     {
-        QFETCH(bool, set);
-        QFETCH(QByteArray, value);
 #ifndef Q_OS_UNIX
         QSKIP("Windows has no HOME and no password database");
 #else
+        QFETCH(bool, set);
+        QFETCH(QByteArray, value);
         const passwd *entry = ::getpwuid(::getuid());
         QVERIFY(entry && entry->pw_dir && *entry->pw_dir);
         const QString expected =
