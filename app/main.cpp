@@ -56,6 +56,7 @@ int run(int argc, char *argv[])
         return 1;
     };
     try {
+        // What this finds to say, the window's opening of the store says.
         korvane::store::prepare_store_folder(korvane::store::store_folder(home));
         const QString name = single_copy::server_name(file);
         // The store belongs to a running copy: it is asked to show its window.

@@ -30,7 +30,8 @@ function(korvane_build_config target sites maker_url maker_host store_home)
 endfunction()
 
 korvane_build_config(korvane_config "${KORVANE_DEFAULT_WEBSITES}" "${KORVANE_MAKER_URL}"
-    "${KORVANE_MAKER_HOST}" "    return QDir::homePath();")
+    "${KORVANE_MAKER_HOST}" "    return korvane::store::home_folder();")
+target_link_libraries(korvane_config PRIVATE korvane_storage)
 # The test programs never look at HOME or the Windows profile for the store:
 # each test names its own folder in KORVANE_TEST_HOME (see tests/support).
 korvane_build_config(korvane_test_config "${KORVANE_TEST_DEFAULT_WEBSITES}"

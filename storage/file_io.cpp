@@ -14,6 +14,10 @@ void write_file(const QString &path, const std::string &text)
             QStringLiteral("%1 cannot be written: %2").arg(QDir::toNativeSeparators(path), reason));
     };
     QSaveFile file(path);
+    // In a folder the user may not write to, the new file cannot be made
+    // beside the target; the target itself may still be writable, and is
+    // then written in place.
+    file.setDirectWriteFallback(true);
     // Unbuffered: a buffered flush can take a short write (a full disk, a
     // size limit) for success, and the truncated file would replace the old.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))

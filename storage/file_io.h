@@ -20,7 +20,10 @@ public:
 
 // Writes `text` to `path` whole or not at all: written next to the target and
 // renamed over it only when complete, so a failure part-way leaves the earlier
-// file at that path as it was. Throws FileError.
+// file at that path as it was. Where nothing can be made beside it (a folder
+// the user may not write to) an existing target the user may write is written
+// in place instead, and a failure part-way leaves it partly written. Throws
+// FileError.
 void write_file(const QString &path, const std::string &text);
 
 // The first `max_bytes` bytes of the file at `path`. Only a regular file (or a

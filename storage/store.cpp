@@ -11,8 +11,10 @@
 #include <sqlite3.h>
 
 #ifdef Q_OS_UNIX
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -191,22 +193,54 @@ bool make_folder(const QString &folder, mode_t mode)
     throw_error(folder, QStringLiteral("the folder cannot be created"), system_error(error));
 }
 
-// Takes group and other access away; what the owner has stays as it is.
-void make_private(const QString &path, const QString &what)
+constexpr mode_t others_access = S_IRWXG | S_IRWXO;
+
+struct stat examined(const QString &path, const QString &what)
 {
-    const QByteArray native = encode_path(path);
     struct stat info {};
-    if (::stat(native.constData(), &info) != 0)
+    if (::stat(encode_path(path).constData(), &info) != 0)
         throw_error(path, QStringLiteral("%1 cannot be examined").arg(what), system_error(errno));
-    const mode_t mode = info.st_mode & 07777;
-    if ((mode & (S_IRWXG | S_IRWXO)) == 0)
+    return info;
+}
+
+// Gives `path` the permissions `wanted`, which leave others no access. Where
+// others keep access all the same (a read-only mount, a file system that keeps
+// no modes, a folder of another owner) the store is still used, and why it is
+// open is added to `notes`: refusing would leave the user without the list.
+void restrict_access(const QString &path, const QString &what, mode_t wanted, QStringList &notes)
+{
+    if ((examined(path, what).st_mode & 07777) == wanted)
         return;
-    if (::chmod(native.constData(), mode & ~mode_t(S_IRWXG | S_IRWXO)) != 0)
-        throw_error(path,
-                    QStringLiteral("others have access to %1 and its permissions cannot be "
-                                   "tightened")
-                        .arg(what),
-                    system_error(errno));
+    const bool taken = ::chmod(encode_path(path).constData(), wanted) == 0;
+    const int error = errno;
+    if ((examined(path, what).st_mode & others_access) == 0)
+        return;
+    notes.append(QStringLiteral("%1: others have access to %2 and its permissions cannot be "
+                                "tightened: %3; the store is used as it is")
+                     .arg(QDir::toNativeSeparators(path), what,
+                          taken ? QStringLiteral("the file system keeps no permissions")
+                                : system_error(error)));
+}
+
+// Takes group and other access away; what the owner has stays as it is.
+void make_private(const QString &path, const QString &what, QStringList &notes)
+{
+    restrict_access(path, what, (examined(path, what).st_mode & 07777) & ~others_access, notes);
+}
+
+// A link is the user's own choice of place, perhaps the home itself or a
+// folder shared on purpose: the modes of what it points to are not the
+// store's to change. True, with a note, when `path` is one.
+bool is_link(const QString &path, const QString &what, QStringList &notes)
+{
+    struct stat info {};
+    if (::lstat(encode_path(path).constData(), &info) != 0 || !S_ISLNK(info.st_mode))
+        return false;
+    notes.append(QStringLiteral("%1: %2 is a link to %3; it is used as it is, with the "
+                                "permissions it has")
+                     .arg(QDir::toNativeSeparators(path), what,
+                          QDir::toNativeSeparators(QFileInfo(path).symLinkTarget())));
+    return true;
 }
 
 QString kind_of(mode_t mode)
@@ -252,25 +286,26 @@ void require_regular_file(const QString &path)
 } // namespace
 
 // The store keeps the user's list: only the user may enter its folder.
-void prepare_store_folder(const QString &folder)
+QStringList prepare_store_folder(const QString &folder)
 {
+    QStringList notes;
 #ifdef Q_OS_UNIX
-    if (!make_folder(folder, S_IRWXU)) {
-        make_private(folder, QStringLiteral("the folder"));
-        return;
+    const QString what = QStringLiteral("the folder");
+    if (make_folder(folder, S_IRWXU)) {
+        // The umask may have taken bits that the owner needs.
+        restrict_access(folder, what, S_IRWXU, notes);
+    } else if (!is_link(folder, what, notes)) {
+        make_private(folder, what, notes);
     }
-    // The umask may have taken bits that the owner needs.
-    if (::chmod(encode_path(folder).constData(), S_IRWXU) != 0)
-        throw_error(folder, QStringLiteral("the folder's permissions cannot be set"),
-                    system_error(errno));
 #else
     if (QFileInfo(folder).isDir())
-        return;
+        return notes;
     if (!QDir().mkpath(folder))
         throw_error(folder, QStringLiteral("the folder cannot be created"),
                     QStringLiteral("the system refused it"));
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 #endif
+    return notes;
 }
 
 namespace {
@@ -301,6 +336,20 @@ void verify_database(sqlite3 *db)
 
 } // namespace
 
+QString home_folder()
+{
+#ifdef Q_OS_UNIX
+    // Qt takes a missing HOME for the root folder: the store would then be
+    // sought in /.korvane. The password database names the user's own.
+    if (qEnvironmentVariableIsEmpty("HOME")) {
+        const passwd *entry = ::getpwuid(::getuid());
+        if (entry && entry->pw_dir && *entry->pw_dir)
+            return QDir::cleanPath(decode_path(entry->pw_dir));
+    }
+#endif
+    return QDir::homePath();
+}
+
 QString store_folder(const QString &home)
 {
     return QDir(home).filePath(QStringLiteral(".korvane"));
@@ -311,9 +360,9 @@ QString store_file(const QString &home)
     return QDir(store_folder(home)).filePath(QStringLiteral("monitor.db"));
 }
 
-Database open_store(const QString &path)
+Database open_store(const QString &path, QStringList *notes)
 {
-    prepare_store_folder(QFileInfo(path).absolutePath());
+    QStringList said = prepare_store_folder(QFileInfo(path).absolutePath());
 #ifdef Q_OS_UNIX
     require_regular_file(path);
 #endif
@@ -332,8 +381,12 @@ Database open_store(const QString &path)
 #ifdef Q_OS_UNIX
     // A new file has the umask's permissions; SQLite gives its journal the
     // same ones.
-    make_private(path, QStringLiteral("the file"));
+    const QString what = QStringLiteral("the file");
+    if (!is_link(path, what, said))
+        make_private(path, what, said);
 #endif
+    if (notes)
+        *notes += said;
 
     verify_database(db.get());
 
@@ -388,8 +441,9 @@ void check_same_file(const QString &path, const FileId &opened)
                     QStringLiteral("the file has been deleted since the program started"));
     if (*now != opened)
         throw_error(path, QStringLiteral("the store cannot be saved"),
-                    QStringLiteral("another file has been put in its place since the program "
-                                   "started"));
+                    QStringLiteral("%1 has been put in its place since the program started")
+                        .arg(QFileInfo(path).isDir() ? QStringLiteral("a folder")
+                                                     : QStringLiteral("another file")));
 }
 
 void begin(sqlite3 *db)

@@ -38,18 +38,26 @@ QString utf8_text(const char *data, qsizetype size);
 // How long a store that another process holds locked is waited for.
 constexpr int busy_timeout_ms = 3000;
 
+// The user's home folder, the one whose .korvane holds the program's store.
+QString home_folder();
+
 // The folder and file of the store under `home`.
 QString store_folder(const QString &home);
 QString store_file(const QString &home);
 
 // Creates the folder owner-only where the platform allows, or takes an
-// existing one away from group and others; throws when it cannot.
-void prepare_store_folder(const QString &folder);
+// existing one away from group and others; throws when it cannot be created.
+// A folder that stays open to others (a read-only mount, a file system
+// without modes) or is a link (whose target is left as it is) is still used:
+// one line for the user says so, in what is returned.
+QStringList prepare_store_folder(const QString &folder);
 
 // Prepares the folder, opens or creates the file (owner-only, like the
 // folder) and creates missing tables. A file that is not a database, or not
-// a regular file at all, is refused without being written to.
-Database open_store(const QString &path);
+// a regular file at all, is refused without being written to. What is used
+// as it is, though open to others or a link, is added to `notes`, one line
+// each.
+Database open_store(const QString &path, QStringList *notes = nullptr);
 
 // What a path names, so that one can tell later whether it still names the
 // same file (a link names what it points to).

@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QMessageBox>
 
+#include <cstdio>
+
 namespace store = korvane::store;
 
 namespace {
@@ -18,7 +20,12 @@ QString save_warning()
 void KorvaneGUI::init_db()
 {
     db_path = store::store_file(korvane::build::store_home());
-    db = store::open_store(db_path);
+    QStringList notes;
+    db = store::open_store(db_path, &notes);
+    // Told once a start, here where the store is opened; the program keeps
+    // no log, and a box each start would be too much for a lasting state.
+    for (const QString &note : notes)
+        std::fprintf(stderr, "korvane: %s\n", qPrintable(note));
     if (const std::optional<store::FileId> opened = store::file_id(db_path))
         db_file_id = *opened;
 }

@@ -14,9 +14,11 @@
 //   asked <TAB> text                   on quit: the box that asked whether to
 //                                      quit anyway (answered Yes)
 //
-// Commands: add URL | apply D F I T | sound | folder | check | state | quit
-// ("check" runs a manual check and replies with the status line its result
-// left)
+// Commands: add URL | apply D F I T | sound | folder | check | export PATH |
+// state | quit ("check" runs a manual check and replies with the status line
+// its result left; "export" answers the file dialog with PATH and replies
+// with the status line, or with "title: text" of the box that reported a
+// failure)
 
 #include "app/korvane_gui.h"
 #include "storage/store.h"
@@ -156,6 +158,16 @@ int main(int argc, char *argv[])
                           .arg(gui->check_now_button->isEnabled() ? "done" : "no-result")
                           .arg(waited.elapsed())
                           .arg(gui->status_label->text()));
+                continue;
+            } else if (command == QLatin1String("export")) {
+                korvane::testing::DialogDriver dialogs;
+                dialogs.file = words.value(1);
+                gui->export_database();
+                const QString shown =
+                    dialogs.boxes.isEmpty()
+                        ? gui->status_label->text()
+                        : dialogs.boxes[0].title + QStringLiteral(": ") + dialogs.boxes[0].text;
+                reply(QStringLiteral("done\t%1\t%2").arg(clock.elapsed()).arg(shown));
                 continue;
             } else if (command == QLatin1String("state")) {
                 reply(state_of(*gui));

@@ -9,6 +9,7 @@
 // the window must go on, and the store must hold exactly what was last
 // committed; once the store takes changes again, the next save keeps them.
 
+#include "storage/json_io.h"
 #include "tests/faults/fault_support.h"
 #include "tests/faults/store_fixture.h"
 #include "tests/support/test_main.h"
@@ -149,46 +150,42 @@ private slots:
         QTest::addColumn<QString>("fault");
         // "ends": with the one-line report; "runs": nothing needs writing.
         QTest::addColumn<QString>("expected");
-        QTest::newRow("file not a database") << "text"
-                                             << "ends";
-        QTest::newRow("truncated database") << "truncated"
-                                            << "ends";
-        QTest::newRow("bit flipped in the header") << "flip header"
-                                                   << "ends";
-        QTest::newRow("bit flipped in a page header") << "flip page"
-                                                      << "ends";
+        // What a start that runs says on standard error (once); empty: nothing.
+        QTest::addColumn<QString>("note");
+        const auto row = [](const char *name, const char *fault, const char *expected,
+                            const char *note = "") {
+            QTest::newRow(name) << QString::fromLatin1(fault) << QString::fromLatin1(expected)
+                                << QString::fromLatin1(note);
+        };
+        row("file not a database", "text", "ends");
+        row("truncated database", "truncated", "ends");
+        row("bit flipped in the header", "flip header", "ends");
+        row("bit flipped in a page header", "flip page", "ends");
         // SQLite keeps no checksums: a flip inside a stored text is not seen.
-        QTest::newRow("bit flipped inside a URL") << "flip text"
-                                                  << "runs";
+        row("bit flipped inside a URL", "flip text", "runs");
         // Opened read-only; reading and an empty commit need no write access.
-        QTest::newRow("read-only file, complete store") << "read-only file"
-                                                        << "runs";
-        QTest::newRow("read-only file, settings row missing") << "read-only file, no settings"
-                                                              << "ends";
-        QTest::newRow("read-only folder, complete store") << "read-only folder"
-                                                          << "runs";
-        QTest::newRow("read-only folder, no store yet") << "read-only empty folder"
-                                                        << "ends";
-        QTest::newRow("locked by the sqlite3 command") << "locked"
-                                                       << "ends";
-        QTest::newRow("disk full, settings row missing") << "full"
-                                                         << "ends";
-        QTest::newRow("disk full, complete store") << "full complete"
-                                                   << "runs";
-        // Others may read the store, and that cannot be changed.
-        QTest::newRow("loose permissions on a read-only filesystem")
-            << "loose, read-only filesystem"
-            << "ends";
+        row("read-only file, complete store", "read-only file", "runs");
+        row("read-only file, settings row missing", "read-only file, no settings", "ends");
+        row("read-only folder, complete store", "read-only folder", "runs");
+        row("read-only folder, no store yet", "read-only empty folder", "ends");
+        row("locked by the sqlite3 command", "locked", "ends");
+        row("disk full, settings row missing", "full", "ends");
+        row("disk full, complete store", "full complete", "runs");
+        // Others may read the store, and no one can change that: it is read
+        // as it is, and the user is told.
+        row("loose permissions on a read-only filesystem", "loose, read-only filesystem", "runs",
+            "permissions cannot be tightened");
+        // The link's target (here the whole home) keeps its permissions.
+        row("store folder is a link to the home", "folder link", "runs", "is a link to");
         // SQLite would take either, and write a journal beside /dev/null.
-        QTest::newRow("store is a link to /dev/null") << "null link"
-                                                      << "ends";
-        QTest::newRow("store is a FIFO") << "fifo"
-                                         << "ends";
+        row("store is a link to /dev/null", "null link", "ends");
+        row("store is a FIFO", "fifo", "ends");
     }
     void fault_at_start()
     {
         QFETCH(QString, fault);
         QFETCH(QString, expected);
+        QFETCH(QString, note);
 #ifdef Q_OS_WIN
         // Only the damaged files are faults Windows has too.
         if (fault.startsWith(QLatin1String("read-only")) || fault.startsWith(QLatin1String("full")))
@@ -197,6 +194,8 @@ private slots:
             QSKIP("needs POSIX file modes and a small mounted filesystem, Linux only");
         if (fault == QLatin1String("null link") || fault == QLatin1String("fifo"))
             QSKIP("needs /dev/null and FIFOs, Linux only");
+        if (fault == QLatin1String("folder link"))
+            QSKIP("needs POSIX file modes and symbolic links");
         if (fault == QLatin1String("locked"))
             QSKIP("needs the sqlite3 command, not found on Windows");
 #endif
@@ -224,6 +223,9 @@ private slots:
                         : ::symlink("/dev/null", native.constData()) == 0);
 #endif
             home.hand_over();
+        } else if (fault == QLatin1String("folder link")) {
+            QVERIFY(QFile::link(home.path(), home.folder()));
+            home.seed();
         } else if (fault != QLatin1String("read-only empty folder")) {
             home.seed(fault != QLatin1String("full") &&
                       fault != QLatin1String("read-only file, no settings"));
@@ -274,6 +276,7 @@ private slots:
         };
         const QByteArray sum_before = fingerprint();
         const qint64 size_before = QFileInfo(home.file()).size();
+        const int home_mode = korvane::testing::mode_of(home.path());
 
         QProcess program;
         QElapsedTimer clock;
@@ -295,6 +298,9 @@ private slots:
         QString behaviour =
             ended ? QStringLiteral("ends: ") + QString(report.value(0)).replace(home.path(), "~")
                   : QStringLiteral("starts and runs (nothing to write)");
+        if (!ended && !report.isEmpty())
+            behaviour = QStringLiteral("starts and runs, says: ") +
+                        report.join(QStringLiteral(" / ")).replace(home.path(), "~");
         if (ended && report.isEmpty())
             behaviour = QStringLiteral("ends with code %1, no report").arg(program.exitCode());
         report_row(QString::fromLatin1(QTest::currentDataTag()), behaviour,
@@ -313,11 +319,17 @@ private slots:
             if (special)
                 QVERIFY2(report.first().contains(QLatin1String("not a regular file")),
                          qPrintable(report.first()));
-            if (fault == QLatin1String("loose, read-only filesystem"))
-                QVERIFY2(report.first().contains(QLatin1String("permissions")),
-                         qPrintable(report.first()));
+        } else if (note.isEmpty()) {
+            QVERIFY2(report.isEmpty(), qPrintable(report.join('\n')));
+        } else {
+            // Said once, not again at the window's opening of the store.
+            QVERIFY2(!report.isEmpty() && report.join('\n').contains(note),
+                     qPrintable(report.join('\n')));
+            QStringList distinct = report;
+            QCOMPARE(distinct.removeDuplicates(), 0);
         }
         QVERIFY(untouched);
+        QCOMPARE(korvane::testing::mode_of(home.path()), home_mode);
     }
 
     void fault_while_running_data()
@@ -335,6 +347,7 @@ private slots:
         // What the connection still writes reaches no file anyone will open.
         QTest::newRow("store file deleted") << "deleted" << true << false;
         QTest::newRow("store file replaced") << "replaced" << true << false;
+        QTest::newRow("store file replaced by a folder") << "folder" << true << false;
     }
     void fault_while_running()
     {
@@ -376,6 +389,11 @@ private slots:
             replacement = checksum(other);
             QVERIFY(::rename(QFile::encodeName(other).constData(),
                              QFile::encodeName(home.file()).constData()) == 0);
+            home.hand_over();
+        } else if (fault == QLatin1String("folder")) {
+            // Moved aside by hand, and a folder made under its name.
+            QVERIFY(QFile::rename(home.file(), home.path() + QStringLiteral("/moved.db")));
+            QVERIFY(QDir().mkdir(home.file()));
             home.hand_over();
         } else {
             QVERIFY(disk->fill() >= 0);
@@ -439,14 +457,21 @@ private slots:
         if (!passes) {
             QCOMPARE(later.value(2), failure_text);
             QCOMPARE(sound.value(2), failure_text);
-            QVERIFY2(window.asked().contains(fault == QLatin1String("deleted")
-                                                 ? QLatin1String("deleted")
-                                                 : QLatin1String("another file")),
-                     qPrintable(window.asked()));
-            if (fault == QLatin1String("deleted"))
+            const QString named = fault == QLatin1String("deleted")
+                                      ? QStringLiteral("the file has been deleted")
+                                  : fault == QLatin1String("folder")
+                                      ? QStringLiteral("a folder has been put in its place")
+                                      : QStringLiteral("another file has been put in its place");
+            QVERIFY2(window.asked().contains(named), qPrintable(window.asked()));
+            if (fault == QLatin1String("deleted")) {
                 QVERIFY(!QFileInfo::exists(home.file()));
-            else
+            } else if (fault == QLatin1String("folder")) {
+                QVERIFY(QFileInfo(home.file()).isDir());
+                // What the connection still wrote stayed in the file moved aside.
+                QVERIFY(QFileInfo(home.path() + QStringLiteral("/moved.db")).isFile());
+            } else {
                 QCOMPARE(sum_after, replacement);
+            }
             return;
         }
         if (refused) // exactly what was committed before the fault
@@ -458,6 +483,69 @@ private slots:
         QCOMPARE(stored_sites(after), state.value(1));
         QCOMPARE(stored_settings(after), state.value(2));
         QCOMPARE(window.asked(), QString());
+    }
+
+    // An export over an earlier backup in a folder the user may not write to:
+    // the new file cannot be made beside it, but the backup itself may be
+    // written. A backup the user may not write either is left as it was.
+    void export_into_a_read_only_folder_data()
+    {
+        QTest::addColumn<bool>("file_writable");
+        QTest::newRow("export over a writable file in a read-only folder") << true;
+        QTest::newRow("export over a read-only file in a read-only folder") << false;
+    }
+    void export_into_a_read_only_folder()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("needs POSIX file modes");
+#else
+        QFETCH(bool, file_writable);
+        Home home;
+        QVERIFY(home.valid());
+        home.seed();
+        const QString folder = home.path() + QStringLiteral("/backups");
+        const QString backup = folder + QStringLiteral("/backup.json");
+        const QByteArray earlier("{\"websites\": [], \"settings\": {}}");
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(korvane::testing::write_file(backup, earlier));
+        home.hand_over();
+        QVERIFY(set_mode(backup, file_writable ? 0644 : 0444));
+        QVERIFY(set_mode(folder, 0555));
+
+        Driver window;
+        QVERIFY2(window.start(home), qPrintable(window.errors()));
+        const QStringList exported = window.command(QStringLiteral("export ") + backup);
+        QVERIFY(window.quit());
+        const QByteArray after = korvane::testing::file_bytes(backup);
+        const QStringList entries = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden |
+                                                           QDir::System | QDir::NoDotAndDotDot);
+        set_mode(folder, 0755);
+
+        report_row(
+            QString::fromLatin1(QTest::currentDataTag()),
+            QStringLiteral("\"%1\"").arg(QString(exported.value(2)).replace(home.path(), "~")),
+            after == earlier ? QStringLiteral("0 B (earlier file unchanged)")
+                             : QStringLiteral("earlier file replaced by the export"),
+            millis(exported.value(1).toLongLong()));
+        QCOMPARE(exported.value(0), QStringLiteral("done"));
+        // Nothing is left beside the backup either way.
+        QCOMPARE(entries, QStringList{QStringLiteral("backup.json")});
+        if (!file_writable) {
+            QVERIFY2(exported.value(2).startsWith(
+                         QStringLiteral("Export Error: Failed to export database: ")),
+                     qPrintable(exported.value(2)));
+            QCOMPARE(after, earlier);
+            return;
+        }
+        QCOMPARE(exported.value(2), QStringLiteral("Database exported successfully"));
+        QStringList sites;
+        for (const korvane::store::Site &site : korvane::json_io::parse_import(after).websites)
+            sites.append(site.url + (site.enabled ? "|1" : "|0"));
+        QCOMPARE(sites,
+                 (QStringList{"http://127.0.0.1:9/kept-1|1", "http://127.0.0.1:9/kept-2|1",
+                              "http://127.0.0.1:9/kept-3|1", "http://127.0.0.1:9/kept-4|0",
+                              "http://127.0.0.1:9/kept-5|1", "http://127.0.0.1:9/kept-6|1"}));
+#endif
     }
 
     // The file manager the desktop's opener starts may stay for as long as

@@ -8,6 +8,9 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef Q_OS_UNIX
+#include <pwd.h>
+#endif
 
 #include <future>
 #include <limits>
@@ -145,8 +148,9 @@ private slots:
         }
         QVERIFY(::chmod(QFile::encodeName(folder).constData(), mode_t(folder_mode)) == 0);
         const bool read_only = (file_mode & 0200) == 0 && file_mode != 0;
+        QStringList notes;
         try {
-            store::open_store(path);
+            store::open_store(path, &notes);
         } catch (const store::StoreError &error) {
             // A read-only store without its tables may refuse them; the
             // permissions are set before that.
@@ -154,7 +158,52 @@ private slots:
         }
         QCOMPARE(mode_of(folder), folder_after);
         QCOMPARE(mode_of(path), file_after);
+        // Tightened: nothing to tell the user.
+        QCOMPARE(notes, QStringList());
         ::chmod(QFile::encodeName(folder).constData(), 0700);
+    }
+
+    // A link is the user's own arrangement: what it points to may be the
+    // home itself, or a folder shared on purpose. It is used as it is.
+    void linked_store_keeps_the_permissions_of_its_target_data()
+    {
+        QTest::addColumn<QString>("linked");
+        QTest::newRow("folder linked to the home") << "folder";
+        QTest::newRow("file linked to one outside") << "file";
+    }
+    void linked_store_keeps_the_permissions_of_its_target()
+    {
+        QFETCH(QString, linked);
+        if (!testing::has_mode_bits)
+            QSKIP("Windows folders have no permission bits");
+#ifdef Q_OS_UNIX
+        const QString home = dir->filePath("home");
+        const QString folder = home + "/.korvane";
+        QVERIFY(QDir().mkpath(home));
+        QVERIFY(::chmod(QFile::encodeName(home).constData(), 0755) == 0);
+        QString target;
+        if (linked == QLatin1String("folder")) {
+            target = home; // as `ln -s ~ ~/.korvane` leaves it
+            QVERIFY(QFile::link(home, folder));
+        } else {
+            target = dir->filePath("shared.db");
+            hand_made_store(target, 1);
+            QVERIFY(::chmod(QFile::encodeName(target).constData(), 0644) == 0);
+            QVERIFY(QDir().mkpath(folder));
+            QVERIFY(QFile::link(target, path));
+        }
+        const int before = mode_of(target);
+
+        QStringList notes;
+        store::Database db = store::open_store(path, &notes);
+        QVERIFY(db);
+        QCOMPARE(mode_of(target), before);
+        const QString link = linked == QLatin1String("folder") ? folder : path;
+        QCOMPARE(notes, QStringList{QStringLiteral("%1: the %2 is a link to %3; it is used as it "
+                                                   "is, with the permissions it has")
+                                        .arg(link, linked, target)});
+        QCOMPARE(Probe(path).table_info("websites"), testing::websites_columns);
+#endif
     }
 
     void store_that_is_no_regular_file_is_refused_data()
@@ -224,6 +273,76 @@ private slots:
         const std::optional<store::FileId> again = store::file_id(dir->filePath("./one.json"));
         QVERIFY(again && *again == *id);
         QVERIFY(!store::file_id(dir->filePath("missing.json")));
+    }
+
+    // A store file that has gone while the window holds it open: the reason
+    // names what now stands at its path.
+    void store_no_longer_there_is_named_data()
+    {
+        QTest::addColumn<QString>("replacement");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("deleted") << ""
+                                 << "the file has been deleted since the program started";
+        QTest::newRow("another file") << "file"
+                                      << "another file has been put in its place since the "
+                                         "program started";
+        QTest::newRow("a folder") << "folder"
+                                  << "a folder has been put in its place since the program "
+                                     "started";
+    }
+    void store_no_longer_there_is_named()
+    {
+        QFETCH(QString, replacement);
+        QFETCH(QString, reason);
+        const QString file = dir->filePath("monitor.db");
+        QVERIFY(testing::write_file(file, "opened"));
+        const std::optional<store::FileId> opened = store::file_id(file);
+        QVERIFY(opened);
+        // Moved aside, not removed: a new file cannot take over its number.
+        QVERIFY(QFile::rename(file, dir->filePath("moved.db")));
+        if (replacement == QLatin1String("file"))
+            QVERIFY(testing::write_file(file, "another"));
+        else if (replacement == QLatin1String("folder"))
+            QVERIFY(QDir().mkdir(file));
+        try {
+            store::check_same_file(file, *opened);
+            QFAIL("the store was taken for the file opened");
+        } catch (const store::StoreError &error) {
+            QCOMPARE(QString::fromUtf8(error.what()),
+                     QDir::toNativeSeparators(file) + ": the store cannot be saved: " + reason);
+        }
+    }
+
+    // Without HOME (a service, `env -i`) the home is the password database's,
+    // not the root folder; with one, HOME is followed.
+    void home_folder_without_home_variable_data()
+    {
+        QTest::addColumn<bool>("set");
+        QTest::addColumn<QByteArray>("value");
+        QTest::newRow("unset") << false << QByteArray();
+        QTest::newRow("empty") << true << QByteArray();
+        QTest::newRow("given") << true << QByteArray("/home/given");
+    }
+    void home_folder_without_home_variable()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("Windows has no HOME and no password database");
+#else
+        QFETCH(bool, set);
+        QFETCH(QByteArray, value);
+        const passwd *entry = ::getpwuid(::getuid());
+        QVERIFY(entry && entry->pw_dir && *entry->pw_dir);
+        const QString expected =
+            value.isEmpty() ? QFile::decodeName(entry->pw_dir) : QFile::decodeName(value);
+        const QByteArray saved = qgetenv("HOME");
+        if (set)
+            qputenv("HOME", value);
+        else
+            qunsetenv("HOME");
+        const QString found = store::home_folder();
+        qputenv("HOME", saved);
+        QCOMPARE(QDir::cleanPath(found), QDir::cleanPath(expected));
+#endif
     }
 
     void folder_that_cannot_be_made_is_reported()

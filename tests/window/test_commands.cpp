@@ -419,7 +419,8 @@ void TestCommands::failed_export_keeps_the_earlier_file_data()
 {
     QTest::addColumn<bool>("read_only_folder");
     QTest::newRow("write fails part-way") << false;
-    QTest::newRow("read-only folder") << true;
+    // A writable file in a read-only folder is written in place: both are read-only here.
+    QTest::newRow("read-only folder and file") << true;
 }
 
 void TestCommands::failed_export_keeps_the_earlier_file()
@@ -444,6 +445,7 @@ void TestCommands::failed_export_keeps_the_earlier_file()
     DialogDriver driver;
     driver.file = path;
     if (read_only_folder) {
+        QFile::setPermissions(path, QFile::ReadOwner);
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
         window.export_database();
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
