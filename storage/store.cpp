@@ -204,17 +204,27 @@ struct stat examined(const QString &path, const QString &what)
 }
 
 // Gives `path` the permissions `wanted`, which leave others no access. Where
-// others keep access all the same (a read-only mount, a file system that keeps
-// no modes, a folder of another owner) the store is still used, and why it is
-// open is added to `notes`: refusing would leave the user without the list.
+// others keep access to the user's own folder or file all the same (a
+// read-only mount, a file system that keeps no modes) the store is still
+// used, and why it is open is added to `notes`: refusing would leave the user
+// without the list. One that another user owns and leaves open is refused:
+// that user could put another store in its place.
 void restrict_access(const QString &path, const QString &what, mode_t wanted, QStringList &notes)
 {
     if ((examined(path, what).st_mode & 07777) == wanted)
         return;
     const bool taken = ::chmod(encode_path(path).constData(), wanted) == 0;
     const int error = errno;
-    if ((examined(path, what).st_mode & others_access) == 0)
+    const struct stat after = examined(path, what);
+    if ((after.st_mode & others_access) == 0)
         return;
+    if (after.st_uid != ::geteuid())
+        throw_error(path,
+                    QStringLiteral("others have access to %1, which belongs to another user, "
+                                   "and its permissions cannot be tightened")
+                        .arg(what),
+                    taken ? QStringLiteral("the file system keeps no permissions")
+                          : system_error(error));
     notes.append(QStringLiteral("%1: others have access to %2 and its permissions cannot be "
                                 "tightened: %3; the store is used as it is")
                      .arg(QDir::toNativeSeparators(path), what,

@@ -175,6 +175,9 @@ private slots:
         // as it is, and the user is told.
         row("loose permissions on a read-only filesystem", "loose, read-only filesystem", "runs",
             "permissions cannot be tightened");
+        // A folder another user owns and leaves open is theirs to change:
+        // the store is not kept where someone else can swap it.
+        row("loose folder of another owner", "foreign folder", "ends");
         // The link's target (here the whole home) keeps its permissions.
         row("store folder is a link to the home", "folder link", "runs", "is a link to");
         // SQLite would take either, and write a journal beside /dev/null.
@@ -194,7 +197,7 @@ private slots:
             QSKIP("needs POSIX file modes and a small mounted filesystem, Linux only");
         if (fault == QLatin1String("null link") || fault == QLatin1String("fifo"))
             QSKIP("needs /dev/null and FIFOs, Linux only");
-        if (fault == QLatin1String("folder link"))
+        if (fault == QLatin1String("folder link") || fault == QLatin1String("foreign folder"))
             QSKIP("needs POSIX file modes and symbolic links");
         if (fault == QLatin1String("locked"))
             QSKIP("needs the sqlite3 command, not found on Windows");
@@ -253,6 +256,13 @@ private slots:
             QVERIFY(lock.hold(home.file()));
         } else if (fault.startsWith(QLatin1String("full"))) {
             QVERIFY(disk->fill() >= 0);
+        } else if (fault == QLatin1String("foreign folder")) {
+            if (!is_root())
+                QSKIP("needs root, to give the folder to another owner");
+#ifndef Q_OS_WIN
+            QVERIFY(::chown(QFile::encodeName(home.folder()).constData(), 0, 0) == 0);
+#endif
+            QVERIFY(set_mode(home.folder(), 0777));
         } else if (fault == QLatin1String("loose, read-only filesystem")) {
             QVERIFY(set_mode(home.file(), 0644));
             QVERIFY(set_mode(home.folder(), 0755));
