@@ -63,6 +63,9 @@ public:
     void check_store_file() const;
     // After a result: the warning stays while the store lags behind.
     void keep_save_warning();
+    // The store's lock could not be written at start (a full disk, a
+    // read-only folder): `take_lock` tries again, true once it holds it.
+    void run_without_lock(std::function<bool()> take_lock);
     // Asked when the window is to close: true when it may.
     bool may_close_with_unsaved_changes();
     // Import and reset: replaces the store's sites (those `insert_sites`
@@ -141,6 +144,8 @@ public:
     // refused; every save then writes the whole state. The refusal's text.
     bool store_behind = false;
     QString save_failure;
+    // Set while this copy runs without the store's lock.
+    std::function<bool()> take_store_lock;
     QStringList websites;
     QHash<QString, bool> website_enabled;
 

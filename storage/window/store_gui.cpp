@@ -131,6 +131,11 @@ void KorvaneGUI::keep_save_warning()
         status_label->setText(save_warning());
 }
 
+void KorvaneGUI::run_without_lock(std::function<bool()> take_lock)
+{
+    take_store_lock = std::move(take_lock);
+}
+
 bool KorvaneGUI::may_close_with_unsaved_changes()
 {
     if (!store_behind || !db)
