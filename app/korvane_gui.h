@@ -61,7 +61,8 @@ public:
     QStringList read_websites_or_defaults(QHash<QString, bool> &enabled);
     // Throws when the store file is no longer the one opened at start.
     void check_store_file() const;
-    // After a result: the warning stays while the store lags behind.
+    // After a result: the warnings stay while the store lags behind or its
+    // lock is missing.
     void keep_save_warning();
     // The store's lock could not be written at start (a full disk, a
     // read-only folder): `take_lock` tries again, true once it holds it.
@@ -202,4 +203,6 @@ private:
     bool save_state(bool sites, bool settings);
     // The store holds what the window shows again.
     void store_caught_up();
+    // Tries the missing lock again: true while this copy still runs without it.
+    bool runs_without_lock();
 };
