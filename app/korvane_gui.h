@@ -61,8 +61,12 @@ public:
     QStringList read_websites_or_defaults(QHash<QString, bool> &enabled);
     // Throws when the store file is no longer the one opened at start.
     void check_store_file() const;
-    // After a result: the warning stays while the store lags behind.
+    // After a result: the warnings stay while the store lags behind or its
+    // lock is missing.
     void keep_save_warning();
+    // The store's lock could not be written at start (a full disk, a
+    // read-only folder): `take_lock` tries again, true once it holds it.
+    void run_without_lock(std::function<bool()> take_lock);
     // Asked when the window is to close: true when it may.
     bool may_close_with_unsaved_changes();
     // Import and reset: replaces the store's sites (those `insert_sites`
@@ -141,6 +145,8 @@ public:
     // refused; every save then writes the whole state. The refusal's text.
     bool store_behind = false;
     QString save_failure;
+    // Set while this copy runs without the store's lock.
+    std::function<bool()> take_store_lock;
     QStringList websites;
     QHash<QString, bool> website_enabled;
 
@@ -197,4 +203,6 @@ private:
     bool save_state(bool sites, bool settings);
     // The store holds what the window shows again.
     void store_caught_up();
+    // Tries the missing lock again: true while this copy still runs without it.
+    bool runs_without_lock();
 };

@@ -59,31 +59,42 @@ int run(int argc, char *argv[])
         // What this finds to say, the window's opening of the store says.
         korvane::store::prepare_store_folder(korvane::store::store_folder(home));
         const QString name = single_copy::server_name(file);
-        // The store belongs to a running copy: it is asked to show its window.
-        // Should it end meanwhile, its lock is free again and is taken here.
+        const auto show_window = [&window] {
+            if (!window)
+                return;
+            window->show();
+            window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+            window->raise();
+            window->activateWindow();
+        };
+        // A running copy is asked first, lock or not: one started on a full
+        // disk holds none. Should the owner end meanwhile, its lock is free
+        // again and is taken here. This copy listens whether or not it could
+        // write the lock; only where another one listens already does it ask
+        // again.
         QElapsedTimer waited;
         waited.start();
-        single_copy::Claim claim = single_copy::claim(lock);
-        while (claim == single_copy::Claim::held_elsewhere) {
+        single_copy::Claim claim = single_copy::Claim::held_elsewhere;
+        for (;;) {
             if (single_copy::ask_owner_to_show(name, 10000))
                 return 0;
+            if (claim != single_copy::Claim::owned)
+                claim = single_copy::claim(lock);
+            if (claim != single_copy::Claim::held_elsewhere) {
+                server = single_copy::listen(name, show_window);
+                if (server || !single_copy::is_listening(name))
+                    break;
+            }
             if (waited.elapsed() > 15000)
                 return refuse(QStringLiteral("%1: is used by another copy of Korvane, which does "
                                              "not answer")
                                   .arg(file));
             QThread::msleep(200);
-            claim = single_copy::claim(lock);
         }
-        if (claim == single_copy::Claim::owned)
-            server = single_copy::listen(name, [&window] {
-                if (!window)
-                    return;
-                window->show();
-                window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
-                window->raise();
-                window->activateWindow();
-            });
         window = std::make_unique<KorvaneGUI>();
+        if (claim == single_copy::Claim::unguarded)
+            window->run_without_lock(
+                [&lock] { return single_copy::claim(lock) == single_copy::Claim::owned; });
     } catch (const korvane::store::StoreError &error) {
         return refuse(QString::fromUtf8(error.what()));
     }

@@ -16,6 +16,17 @@ namespace {
 const QByteArray request = QByteArrayLiteral("show\n");
 const QByteArray answer = QByteArrayLiteral("shown\n");
 
+// Where copies setting up the socket take turns: beside it in the runtime
+// folder, never on the store's disk.
+QString turn_path(const QString &name)
+{
+#ifdef Q_OS_WIN
+    return QDir::temp().filePath(name + QStringLiteral(".lock")); // the name is a pipe's
+#else
+    return name + QStringLiteral(".lock");
+#endif
+}
+
 } // namespace
 
 QString lock_path(const QString &store_file)
@@ -72,13 +83,27 @@ bool ask_owner_to_show(const QString &name, int timeout_ms)
     return socket.readLine(64) == answer;
 }
 
+bool is_listening(const QString &name)
+{
+    QLocalSocket socket;
+    socket.connectToServer(name);
+    return socket.waitForConnected(1000);
+}
+
 std::unique_ptr<QLocalServer> listen(const QString &name, const std::function<void()> &show)
 {
+    // Two copies starting at once take turns, so that neither takes the
+    // other's new socket for one left behind. Without the turn (no room for
+    // it) this goes on alone: the socket is still worth having.
+    QLockFile turn(turn_path(name));
+    turn.tryLock(5000);
+    // A socket nobody listens on was left by a copy that was killed; one that
+    // is listened on belongs to a running copy, with or without the lock.
+    if (is_listening(name))
+        return nullptr;
+    QLocalServer::removeServer(name);
     auto server = std::make_unique<QLocalServer>();
     server->setSocketOptions(QLocalServer::UserAccessOption);
-    // This copy holds the lock: a socket there was left by a copy that was
-    // killed.
-    QLocalServer::removeServer(name);
     if (!server->listen(name))
         return nullptr;
     QLocalServer *listener = server.get();

@@ -11,7 +11,9 @@ class QLockFile;
 // One copy of the program per store: two would each write their own list
 // over the other's. The first copy holds a lock file beside the store and
 // listens on a local socket in the user's runtime folder; a later one asks
-// it there to bring its window to the front, and ends.
+// it there to bring its window to the front, and ends. The socket is asked
+// first and set up even without the lock: a full disk beside the store must
+// not let a second window in.
 namespace korvane::single_copy {
 
 enum class Claim {
@@ -31,8 +33,12 @@ Claim claim(QLockFile &lock);
 // still be building the window, so the answer is waited for a while.
 bool ask_owner_to_show(const QString &name, int timeout_ms);
 
-// Listens for such requests and calls `show` for each; empty when the
-// socket cannot be set up (a later copy then finds the lock but no answer).
+// Whether a copy listens at `name`, answering or not.
+bool is_listening(const QString &name);
+
+// Listens for such requests and calls `show` for each. Empty while another
+// copy listens there (that one is to be asked), or when the socket cannot be
+// set up (a later copy then finds the lock but no answer).
 std::unique_ptr<QLocalServer> listen(const QString &name, const std::function<void()> &show);
 
 } // namespace korvane::single_copy

@@ -5,6 +5,7 @@
 #include <QMessageBox>
 
 #include <cstdio>
+#include <utility>
 
 namespace store = korvane::store;
 
@@ -13,6 +14,13 @@ namespace {
 QString save_warning()
 {
     return QStringLiteral("Could not save changes");
+}
+
+// Without the lock only copies that ask this one first are kept out; one
+// started elsewhere on the same store could write over this one's edits.
+QString lock_warning()
+{
+    return QStringLiteral("Could not lock the database");
 }
 
 } // namespace
@@ -95,12 +103,24 @@ template <typename Write> bool KorvaneGUI::commit_or_report(Write &&write)
 
 void KorvaneGUI::store_caught_up()
 {
+    // A save is when the lock matters most: it is tried again.
+    const bool unlocked = runs_without_lock();
     if (!store_behind)
         return;
     store_behind = false;
     save_failure.clear();
     if (status_label && status_label->text() == save_warning())
-        status_label->clear();
+        status_label->setText(unlocked ? lock_warning() : QString());
+}
+
+bool KorvaneGUI::runs_without_lock()
+{
+    if (take_store_lock && take_store_lock()) {
+        take_store_lock = nullptr;
+        if (status_label && status_label->text() == lock_warning())
+            status_label->clear();
+    }
+    return bool(take_store_lock);
 }
 
 bool KorvaneGUI::save_state(bool sites, bool settings)
@@ -134,8 +154,21 @@ bool KorvaneGUI::save_websites()
 
 void KorvaneGUI::keep_save_warning()
 {
-    if (store_behind && status_label)
+    // Each result tries the lock again, so the warning goes soon after the
+    // disk has room for it, whether or not anything is saved meanwhile.
+    const bool unlocked = runs_without_lock();
+    if (!status_label)
+        return;
+    if (store_behind)
         status_label->setText(save_warning());
+    else if (unlocked)
+        status_label->setText(lock_warning());
+}
+
+void KorvaneGUI::run_without_lock(std::function<bool()> take_lock)
+{
+    take_store_lock = std::move(take_lock);
+    keep_save_warning();
 }
 
 bool KorvaneGUI::may_close_with_unsaved_changes()

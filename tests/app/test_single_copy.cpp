@@ -99,6 +99,24 @@ private slots:
         QCOMPARE(calls, shown);
     }
 
+    void a_live_owner_keeps_its_socket()
+    {
+        // Two copies that start together on a store without a lock both
+        // come to listen: the later one must leave the earlier's socket alone.
+        int first_calls = 0;
+        int second_calls = 0;
+        auto first = single_copy::listen(name(), [&first_calls] { ++first_calls; });
+        QVERIFY(first);
+        auto second = single_copy::listen(name(), [&second_calls] { ++second_calls; });
+        QVERIFY(!second);
+        auto asked = std::async(std::launch::async,
+                                [&] { return single_copy::ask_owner_to_show(name(), 10000); });
+        QTRY_VERIFY(asked.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
+        QVERIFY(asked.get());
+        QCOMPARE(first_calls, 1);
+        QCOMPARE(second_calls, 0);
+    }
+
     void nobody_answers_where_nobody_listens()
     {
         QVERIFY(!single_copy::ask_owner_to_show(name(), 2000));

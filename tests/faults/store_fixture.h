@@ -132,14 +132,18 @@ private:
     QTemporaryDir dir_;
 };
 
-// Starts `program` in `home` as the program's user (itself when not root).
+// Starts `program` in `home` as the program's user (itself when not root),
+// with `runtime` as its runtime folder, or Qt's choice when empty.
 inline void start_as_user(QProcess &process, const Home &home, const QString &program,
-                          const QStringList &arguments = {})
+                          const QStringList &arguments = {}, const QString &runtime = {})
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     korvane::testing::use_home(env, home.path());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    if (runtime.isEmpty())
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    else
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(home.path());
     const QString copy = home.copy_of(program);

@@ -684,6 +684,76 @@ private slots:
         QVERIFY(third_runs);
     }
 
+    // With no room beside the store for the lock, the running copy is still
+    // the one a later start hands over to, then and once space is back.
+    void second_start_on_a_full_disk()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("needs a small mounted filesystem, Linux only");
+#endif
+        Home home;
+        QVERIFY(home.valid());
+        SmallDisk disk(home.folder(), 64);
+        if (!disk.mounted())
+            QSKIP("a small filesystem cannot be mounted here (needs root)");
+        home.seed();
+        // A runtime folder of the case's own, where the socket can be seen.
+        const QString runtime = home.path() + QStringLiteral("/runtime");
+        QVERIFY(QDir().mkpath(runtime));
+        home.hand_over();
+        QVERIFY(set_mode(runtime, 0700));
+        QVERIFY(disk.fill() >= 0);
+        const QString lock_file = home.file() + QStringLiteral(".lock");
+        const auto start = [&](QProcess &program) {
+            start_as_user(program, home, QStringLiteral(KORVANE_TEST_APP), {}, runtime);
+            return program.waitForStarted(5000);
+        };
+        const auto listening = [&] {
+            for (const QFileInfo &entry :
+                 QDir(runtime).entryInfoList({QStringLiteral("korvane-*")}, QDir::System)) {
+                if (!entry.isFile() && !entry.isDir())
+                    return true;
+            }
+            return false;
+        };
+        // Whether a start ended with 0, as one that handed over does.
+        const auto hands_over = [&] {
+            QProcess later;
+            if (!start(later))
+                return false;
+            if (!later.waitForFinished(30000 * slowdown())) {
+                later.kill();
+                later.waitForFinished(5000);
+                return false;
+            }
+            return later.exitStatus() == QProcess::NormalExit && later.exitCode() == 0;
+        };
+
+        QProcess first;
+        QVERIFY(start(first));
+        const bool listens = QTest::qWaitFor(listening, 10000);
+        const bool unlocked = !QFileInfo::exists(lock_file);
+        const bool second = hands_over();
+        disk.empty();
+        const bool third = hands_over();
+        const bool first_runs = first.state() == QProcess::Running;
+        first.kill();
+        first.waitForFinished(5000);
+
+        report_row(QStringLiteral("second start on a full disk (no room for the lock)"),
+                   second && third ? QStringLiteral("the running copy shows its window; a later "
+                                                    "start ends with 0, also once space is back")
+                   : second        ? QStringLiteral("a start once space is back opens a second "
+                                                           "window")
+                                   : QStringLiteral("a second start opens a second window"),
+                   QStringLiteral("-"), QStringLiteral("-"));
+        QVERIFY(unlocked);
+        QVERIFY(listens);
+        QVERIFY(second);
+        QVERIFY(third);
+        QVERIFY(first_runs);
+    }
+
 private:
     static void report_row(const QString &fault, const QString &behaviour, const QString &lost,
                            const QString &time)

@@ -26,6 +26,7 @@ namespace view = korvane::testing::view;
 namespace {
 
 const QString failure_text = QStringLiteral("Could not save changes");
+const QString lock_text = QStringLiteral("Could not lock the database");
 
 // The listed URLs whose check box is ticked, in list order.
 QStringList ticked_urls(KorvaneGUI &gui)
@@ -426,6 +427,59 @@ private slots:
         QCOMPARE(probe.settings(), settings_row(10, 1000, 15, 1, 10));
         gui->update_status({defaults[0]}, {});
         QCOMPARE(gui->status_label->text(), QStringLiteral("All sites available"));
+    }
+
+    void missing_lock_is_told_until_it_is_taken_data()
+    {
+        // What finds the lock free once it can be written again.
+        QTest::addColumn<QString>("retry");
+        QTest::newRow("a result") << "result";
+        QTest::newRow("a save") << "save";
+    }
+    void missing_lock_is_told_until_it_is_taken()
+    {
+        QFETCH(QString, retry);
+        auto gui = start();
+        QVERIFY(sqlite3_busy_timeout(gui->db.get(), 200) == SQLITE_OK);
+        bool lock_free = false;
+        gui->run_without_lock([&lock_free] { return lock_free; });
+        QCOMPARE(gui->status_label->text(), lock_text);
+        gui->update_status({defaults[0]}, {});
+        QCOMPARE(gui->status_label->text(), lock_text);
+        // Another text may pass; the next result brings the warning back.
+        gui->toggle_pause();
+        QCOMPARE(gui->status_label->text(), QStringLiteral("Monitoring paused"));
+        gui->update_status({}, {defaults[1]});
+        QCOMPARE(gui->status_label->text(), lock_text);
+        gui->toggle_pause();
+
+        // Changes that are not kept are told first; once they are, the lock's
+        // warning is back.
+        auto holder = std::make_unique<Probe>(file);
+        QVERIFY(holder->exec("BEGIN EXCLUSIVE"));
+        gui->toggle_sound();
+        QCOMPARE(gui->status_label->text(), failure_text);
+        gui->update_status({defaults[0]}, {});
+        QCOMPARE(gui->status_label->text(), failure_text);
+        QVERIFY(holder->exec("ROLLBACK"));
+        holder.reset();
+        gui->toggle_sound();
+        QCOMPARE(gui->status_label->text(), lock_text);
+
+        lock_free = true;
+        if (retry == "result") {
+            gui->update_status({defaults[0]}, {});
+            QCOMPARE(gui->status_label->text(), QStringLiteral("All sites available"));
+        } else {
+            gui->toggle_sound();
+            QVERIFY(gui->status_label->text().isEmpty());
+        }
+        // Held from now on: asked no more, and told no more.
+        lock_free = false;
+        gui->update_status({}, {defaults[1]});
+        QCOMPARE(gui->status_label->text(), QStringLiteral("1 site(s) unavailable"));
+        gui->toggle_sound();
+        QCOMPARE(gui->status_label->text(), QStringLiteral("1 site(s) unavailable"));
     }
 
     void closing_with_unsaved_changes_data()
