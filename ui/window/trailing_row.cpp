@@ -29,37 +29,6 @@ TrailingRow::TrailingRow(int spacing, int line_spacing)
     setContentsMargins(0, 0, 0, 0);
 }
 
-TrailingRow::~TrailingRow()
-{
-    while (!items_.isEmpty())
-        delete items_.takeLast();
-}
-
-void TrailingRow::addItem(QLayoutItem *item)
-{
-    items_.append(item);
-    invalidate();
-}
-
-int TrailingRow::count() const
-{
-    return items_.size();
-}
-
-QLayoutItem *TrailingRow::itemAt(int index) const
-{
-    return items_.value(index);
-}
-
-QLayoutItem *TrailingRow::takeAt(int index)
-{
-    if (index < 0 || index >= items_.size())
-        return nullptr;
-    QLayoutItem *item = items_.takeAt(index);
-    invalidate();
-    return item;
-}
-
 Qt::Orientations TrailingRow::expandingDirections() const
 {
     return Qt::Horizontal;
@@ -67,47 +36,37 @@ Qt::Orientations TrailingRow::expandingDirections() const
 
 QLayoutItem *TrailingRow::trailing() const
 {
-    QLayoutItem *last = items_.isEmpty() ? nullptr : items_.last();
+    QLayoutItem *last = items().isEmpty() ? nullptr : items().last();
     return last && !last->isEmpty() ? last : nullptr;
+}
+
+QSize TrailingRow::lead_size(bool smallest) const
+{
+    int width = 0;
+    int height = 0;
+    bool spaced = false;
+    for (int i = 0; i + 1 < items().size(); ++i) {
+        const QLayoutItem *item = items().at(i);
+        if (takes_no_room(item))
+            continue;
+        if (takes_spacing(item)) {
+            width += spaced ? spacing() : 0;
+            spaced = true;
+        }
+        width += smallest ? item->minimumSize().width() : item->sizeHint().width();
+        height = std::max(height, item->sizeHint().height());
+    }
+    return {width, height};
 }
 
 QSize TrailingRow::lead_hint() const
 {
-    int width = 0;
-    int height = 0;
-    bool spaced = false;
-    for (int i = 0; i + 1 < items_.size(); ++i) {
-        const QLayoutItem *item = items_.at(i);
-        if (takes_no_room(item))
-            continue;
-        const QSize hint = item->sizeHint();
-        if (takes_spacing(item)) {
-            width += spaced ? spacing() : 0;
-            spaced = true;
-        }
-        width += hint.width();
-        height = std::max(height, hint.height());
-    }
-    return {width, height};
+    return lead_size(false);
 }
 
 QSize TrailingRow::lead_minimum() const
 {
-    int width = 0;
-    int height = 0;
-    bool spaced = false;
-    for (int i = 0; i + 1 < items_.size(); ++i) {
-        const QLayoutItem *item = items_.at(i);
-        if (takes_no_room(item))
-            continue;
-        if (takes_spacing(item)) {
-            width += spaced ? spacing() : 0;
-            spaced = true;
-        }
-        width += item->minimumSize().width();
-        height = std::max(height, item->sizeHint().height());
-    }
-    return {width, height};
+    return lead_size(true);
 }
 
 bool TrailingRow::on_one_line(int width) const
@@ -152,11 +111,12 @@ void TrailingRow::arrange_lead(const QRect &rect) const
 {
     // Each item at its preferred width, the expanding ones sharing the rest;
     // where even that is too wide, each at its smallest.
-    const int lead = items_.size() - 1;
+    const int lead = items().size() - 1;
     const bool squeezed = lead_hint().width() > rect.width();
     int expanding = 0;
     for (int i = 0; i < lead; ++i)
-        if (!takes_no_room(items_.at(i)) && (items_.at(i)->expandingDirections() & Qt::Horizontal))
+        if (!takes_no_room(items().at(i)) &&
+            (items().at(i)->expandingDirections() & Qt::Horizontal))
             ++expanding;
     const int slack = std::max(0, rect.width() - (squeezed ? lead_minimum() : lead_hint()).width());
 
@@ -164,7 +124,7 @@ void TrailingRow::arrange_lead(const QRect &rect) const
     int shared = 0;
     bool spaced = false;
     for (int i = 0; i < lead; ++i) {
-        QLayoutItem *item = items_.at(i);
+        QLayoutItem *item = items().at(i);
         if (takes_no_room(item))
             continue;
         if (takes_spacing(item)) {

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <QLayout>
-#include <QList>
+#include "ui/window/item_list_layout.h"
 
 namespace korvane {
 
@@ -10,16 +9,11 @@ namespace korvane {
 // the right. The other items keep their preferred widths; expanding ones
 // (a stretch) share what is left. Its narrowest width is that of the
 // longer of the two lines at their smallest.
-class TrailingRow : public QLayout {
+class TrailingRow : public ItemListLayout {
     Q_OBJECT
 public:
     TrailingRow(int spacing, int line_spacing);
-    ~TrailingRow() override;
 
-    void addItem(QLayoutItem *item) override;
-    int count() const override;
-    QLayoutItem *itemAt(int index) const override;
-    QLayoutItem *takeAt(int index) override;
     Qt::Orientations expandingDirections() const override;
     bool hasHeightForWidth() const override;
     int heightForWidth(int width) const override;
@@ -29,13 +23,13 @@ public:
 
 private:
     // The leading items: all but the last, at their preferred and smallest.
+    QSize lead_size(bool smallest) const;
     QSize lead_hint() const;
     QSize lead_minimum() const;
     QLayoutItem *trailing() const;
     bool on_one_line(int width) const;
     void arrange_lead(const QRect &rect) const;
 
-    QList<QLayoutItem *> items_;
     int line_spacing_;
 };
 
