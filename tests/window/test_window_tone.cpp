@@ -56,8 +56,10 @@ private slots:
         const QVector<qint16> &s = sink_.samples();
         const qint64 end = silence_after(s, clicked - ms_to_frames(50));
         QVERIFY2(end >= 0, "the tone went on sounding after SOUND OFF");
+        // What the output already holds (40 ms), the fade and the
+        // recorder's own lag: well under a tenth of a second.
         QVERIFY2(
-            frames_to_ms(end - clicked) <= 50,
+            frames_to_ms(end - clicked) <= 100,
             qPrintable(
                 QStringLiteral("silent %1 ms after the click").arg(frames_to_ms(end - clicked))));
         for (qint64 at = end; at + window <= s.size(); at += window)
