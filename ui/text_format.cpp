@@ -62,16 +62,42 @@ QString countdown_text(qint64 seconds)
 
 QString site_label_html(const QString &url, QLatin1String link_colour)
 {
+    return site_label_html(url, url, link_colour);
+}
+
+QString site_label_html(const QString &target, const QString &shown, QLatin1String link_colour)
+{
     // The target keeps the URL as it is (attribute quotes escaped); the text
     // the user sees is escaped so that a URL cannot add markup of its own.
     // white-space:pre keeps the blanks of the URL as they are; a label would
     // otherwise fold runs of blanks and drop leading ones.
     return QStringLiteral("<a href=\"%1\" style=\"color:%3; text-decoration:none;\">"
                           "<span style=\"white-space:pre\">%2</span></a>")
-        .arg(url.toHtmlEscaped(), url.toHtmlEscaped(), link_colour);
+        .arg(target.toHtmlEscaped(), shown.toHtmlEscaped(), link_colour);
+}
+
+QString with_visible_controls(const QString &text)
+{
+    QString shown = text;
+    for (QChar &c : shown) {
+        const char16_t code = c.unicode();
+        if (code < 0x20)
+            c = QChar(char16_t(0x2400 + code));
+        else if (code == 0x7F)
+            c = QChar(char16_t(0x2421));
+        else if ((code >= 0x80 && code <= 0x9F) || code == 0x2028 || code == 0x2029)
+            c = QChar(char16_t(0xFFFD));
+    }
+    return shown;
 }
 
 QString shown_url(const QString &url)
+{
+    // Made visible one for one: the same length as shortened.
+    return with_visible_controls(shortened_url(url));
+}
+
+QString shortened_url(const QString &url)
 {
     if (url.size() <= shown_url_length)
         return url;

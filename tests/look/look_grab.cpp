@@ -1,5 +1,6 @@
 // Writes the window's fixed look: the list of its widgets to OUT.txt, the
-// picture of each part to OUT-<n>.png. The other Qt's build runs it, and the
+// picture of each part to OUT-<n>.png, the placeholder's colour to
+// OUT-placeholder.txt. The other Qt's build runs it, and the
 // comparison reads them.
 #include "tests/look/window_look.h"
 #include "tests/support/test_main.h"
@@ -28,8 +29,11 @@ int main(int argc, char *argv[])
     for (int i = 0; written && i < look.parts.size(); ++i)
         written = look.parts[i].save(out + QStringLiteral("-%1.png").arg(i), "PNG");
     QFile widgets(out + QStringLiteral(".txt"));
+    QFile placeholder(out + QStringLiteral("-placeholder.txt"));
     if (!written || !widgets.open(QIODevice::WriteOnly) ||
-        widgets.write(look.widgets.join(QLatin1Char('\n')).toUtf8()) < 0 || !widgets.flush()) {
+        widgets.write(look.widgets.join(QLatin1Char('\n')).toUtf8()) < 0 || !widgets.flush() ||
+        !placeholder.open(QIODevice::WriteOnly) ||
+        placeholder.write(look.placeholder.name().toUtf8()) < 0 || !placeholder.flush()) {
         std::fprintf(stderr, "look_grab: no look written to %s\n", argv[1]);
         return 1;
     }

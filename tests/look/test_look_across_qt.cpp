@@ -90,6 +90,9 @@ private slots:
         for (int i = 0; QFileInfo::exists(out + QStringLiteral("-%1.png").arg(i)); ++i)
             qt5_.parts << QImage(out + QStringLiteral("-%1.png").arg(i));
         QVERIFY(!qt5_.parts.isEmpty());
+        QFile placeholder(out + QStringLiteral("-placeholder.txt"));
+        QVERIFY(placeholder.open(QIODevice::ReadOnly));
+        qt5_.placeholder = QColor(QString::fromUtf8(placeholder.readAll()));
         korvane::look::fix_fonts();
     }
 
@@ -113,6 +116,25 @@ private slots:
         if (!differing.isEmpty())
             keep(qt6);
         QVERIFY2(differing.isEmpty(), qPrintable(differing.join(QLatin1String("; "))));
+    }
+
+    // The site input's hint reads as a hint, in the grey the window asks
+    // for, in both builds: not in the text colour that the column's style
+    // sheet hands down. The comparison of the pictures lets a few glyphs of
+    // another colour through.
+    void placeholder_drawn_grey_in_both()
+    {
+        const Look qt6 = korvane::look::grab_window();
+        const QColor grey(0x70, 0x70, 0x70);
+        for (const auto &[build, colour] :
+             {std::pair{"Qt 5", qt5_.placeholder}, std::pair{"Qt 6", qt6.placeholder}}) {
+            const int off = std::abs(colour.red() - grey.red()) +
+                            std::abs(colour.green() - grey.green()) +
+                            std::abs(colour.blue() - grey.blue());
+            QVERIFY2(colour.isValid() && off <= 3 * 16,
+                     qPrintable(QStringLiteral("%1 draws the placeholder in %2, not #707070")
+                                    .arg(QLatin1String(build), colour.name())));
+        }
     }
 
     // The comparison still sees a real change: one more failing site changes

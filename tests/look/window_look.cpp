@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -139,10 +140,13 @@ void describe_children(const QWidget &parent, Look &look)
     }
 }
 
-Look describe(QMainWindow &window)
+Look describe(KorvaneGUI &window)
 {
     Look look;
     describe_children(window, look);
+    // Inside the input's border and its rounded corners.
+    const QRect inside = window.site_input->rect().adjusted(6, 6, -6, -6);
+    look.placeholder = ink_colour(window.site_input->grab(inside).toImage());
     return look;
 }
 
@@ -194,6 +198,33 @@ Look grab_window(Failing failing)
         QCoreApplication::sendPostedEvents();
     }
     return describe(*gui);
+}
+
+QColor ink_colour(const QImage &picture)
+{
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    std::map<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y)];
+    const auto commonest = [](const std::map<QRgb, int> &of) {
+        auto best = of.begin();
+        for (auto it = of.begin(); it != of.end(); ++it)
+            if (it->second > best->second)
+                best = it;
+        return best == of.end() ? QColor() : QColor(best->first);
+    };
+    const QColor background = commonest(counts);
+    std::map<QRgb, int> ink;
+    for (const auto &[rgb, count] : counts) {
+        const QColor colour(rgb);
+        if (std::abs(colour.red() - background.red()) +
+                std::abs(colour.green() - background.green()) +
+                std::abs(colour.blue() - background.blue()) >
+            3 * 96)
+            ink[rgb] = count;
+    }
+    return commonest(ink);
 }
 
 int differing_pixels(const QImage &a, const QImage &b, const Tolerance &tolerance)

@@ -4,6 +4,7 @@
 // comparison of two such looks that lets anti-aliasing through: the same code
 // built with Qt 5 and with Qt 6 must look the same.
 
+#include <QColor>
 #include <QImage>
 #include <QList>
 #include <QSize>
@@ -25,6 +26,9 @@ struct Look {
     // moves whole rows of the window by a few pixels, but not what each
     // widget draws within itself.
     QList<QImage> parts;
+    // The colour the site input's placeholder is drawn in, read off its
+    // picture: the commonest colour of the text's pixels.
+    QColor placeholder;
 };
 
 // Seeds the store under the current HOME, opens the window, shows a fixed
@@ -46,6 +50,11 @@ struct Tolerance {
     int reach = 2;
     int channel = 48;
 };
+
+// The commonest colour of a picture's ink: of the pixels that stand out
+// from its background (its commonest colour) by more than anti-aliasing at
+// the glyphs' edges does, the commonest.
+QColor ink_colour(const QImage &picture);
 
 // Pixels of either picture that nothing near it in the other matches; -1
 // when the sizes are further apart than the tolerance allows.

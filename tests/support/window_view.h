@@ -22,7 +22,7 @@
 namespace korvane::testing::view {
 
 // The URLs of the list, top to bottom: each row's item keeps its URL as the
-// text a screen reader reads.
+// text a screen reader reads (its control characters shown as symbols).
 inline QStringList urls(const KorvaneGUI &gui)
 {
     QStringList shown;

@@ -9,6 +9,7 @@
 using korvane::text::is_web_url;
 using korvane::text::normalise_url;
 using korvane::text::parse_whole_number;
+using korvane::text::shown_url;
 using korvane::text::site_label_html;
 
 namespace {
@@ -97,6 +98,62 @@ private slots:
         const QTextCharFormat format = document.begin().begin().fragment().charFormat();
         QVERIFY(format.isAnchor());
         QCOMPARE(format.anchorHref(), url);
+    }
+
+    // Every character that would break a row or vanish from it shows as a
+    // symbol of its own, one for one, so that a shown URL keeps its length
+    // and stays on one line; anything else is left as it is.
+    void controls_show_as_visible_symbols_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("shown");
+        const QString fffd = QStringLiteral("\uFFFD");
+        QTest::newRow("plain") << "https://x.org/a b"
+                               << "https://x.org/a b";
+        QTest::newRow("non-ASCII kept") << QStringLiteral("https://caf\u00E9.example/\U0001F600")
+                                        << QStringLiteral("https://caf\u00E9.example/\U0001F600");
+        QTest::newRow("line feed")
+            << "https://x.org/a\nb" << QStringLiteral("https://x.org/a\u240Ab");
+        QTest::newRow("carriage return and line feed")
+            << "https://x.org/\r\n"
+            << QStringLiteral("https://x.org/\u240D\u240A");
+        QTest::newRow("tab") << "https://x.org/\tb" << QStringLiteral("https://x.org/\u2409b");
+        QTest::newRow("NUL") << QString(QStringLiteral("https://x.org/") + QChar(0) + "b")
+                             << QStringLiteral("https://x.org/\u2400b");
+        QTest::newRow("unit separator, last of C0")
+            << "https://x.org/\x1f" << QStringLiteral("https://x.org/\u241F");
+        QTest::newRow("DEL") << "https://x.org/\x7f" << QStringLiteral("https://x.org/\u2421");
+        QTest::newRow("next line, C1") << QStringLiteral("https://x.org/\u0085b")
+                                       << QString(QStringLiteral("https://x.org/") + fffd + "b");
+        QTest::newRow("first and last of C1")
+            << QStringLiteral("\u0080\u009F") << QString(fffd + fffd);
+        QTest::newRow("first after C1 kept")
+            << QStringLiteral("\u00A1") << QStringLiteral("\u00A1");
+        QTest::newRow("line and paragraph separators")
+            << QStringLiteral("a\u2028b\u2029c") << QString("a" + fffd + "b" + fffd + "c");
+    }
+    void controls_show_as_visible_symbols()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, shown);
+        QCOMPARE(shown_url(url), shown);
+        // In a site label the symbols are the text: one line, one link.
+        QTextDocument document;
+        document.setHtml(site_label_html(shown_url(url)));
+        QCOMPARE(document.blockCount(), 1);
+        QCOMPARE(document.toPlainText(), shown);
+    }
+
+    // A long URL is shortened and its controls shown, in either order alike.
+    void a_long_url_is_shortened_with_its_controls_shown()
+    {
+        const QString url = QStringLiteral("https://x.org/\n") + QString(200, QLatin1Char('y')) +
+                            QStringLiteral("\t/end");
+        const QString shown = shown_url(url);
+        QCOMPARE(shown.size(), korvane::text::shown_url_length);
+        QVERIFY(shown.startsWith(QStringLiteral("https://x.org/\u240Ayyy")));
+        QVERIFY(shown.endsWith(QStringLiteral("yyy\u2409/end")));
+        QVERIFY(shown.contains(QChar(0x2026)));
     }
 
     void only_web_schemes_go_to_the_browser_data()

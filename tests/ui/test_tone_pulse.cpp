@@ -1,5 +1,6 @@
 #include "compat/audio_output.h"
 #include "tests/support/pulse_sink.h"
+#include "tests/support/recorded_tone.h"
 #include "tests/support/test_main.h"
 #include "ui/tone/tone.h"
 
@@ -16,125 +17,7 @@
 using korvane::ToneGenerator;
 using korvane::ToneSamples;
 using korvane::testing::PulseSink;
-
-namespace {
-
-constexpr int rate = PulseSink::rate;
-constexpr int amplitude = ToneSamples::amplitude;
-constexpr int window = rate / 100; // 10 ms
-// The recorders' latencies.
-constexpr int prompt_recorder_ms = 10;
-constexpr int lagging_recorder_ms = 2000;
-
-qint64 ms_to_frames(double ms)
-{
-    return qint64(ms * rate / 1000);
-}
-
-double frames_to_ms(qint64 frames)
-{
-    return double(frames) * 1000.0 / rate;
-}
-
-// What a 10 ms stretch of the recording holds.
-struct Stretch {
-    int peak = 0;
-    int crossings = 0; // rising zero crossings: the pitch in tens of hertz
-};
-
-Stretch stretch_at(const QVector<qint16> &s, qint64 from)
-{
-    Stretch result;
-    const qint64 to = std::min<qint64>(from + window, s.size());
-    for (qint64 i = std::max<qint64>(from, 1); i < to; ++i) {
-        result.peak = std::max(result.peak, std::abs(int(s[int(i)])));
-        if (s[int(i - 1)] < 0 && s[int(i)] >= 0)
-            ++result.crossings;
-    }
-    return result;
-}
-
-// A steady tone of `hz` (a multiple of 100) at nearly full loudness.
-bool is_tone(const Stretch &st, int hz)
-{
-    return st.peak > amplitude * 9 / 10 && std::abs(st.crossings - hz / 100) <= 1;
-}
-
-// The first frame from `from` on where 10 ms of a steady `hz` tone begin,
-// looked for in steps of a millisecond; -1 when there is none.
-qint64 onset_of(const QVector<qint16> &s, qint64 from, int hz)
-{
-    for (qint64 at = from; at + window <= s.size(); at += rate / 1000)
-        if (is_tone(stretch_at(s, at), hz))
-            return at;
-    return -1;
-}
-
-// The largest step between neighbouring samples: a tone cut or switched
-// mid-wave jumps by up to its amplitude, a faded one moves no faster than a
-// sine does.
-struct Step {
-    int size = 0;
-    qint64 at = 0;
-};
-
-Step largest_step(const QVector<qint16> &s, qint64 from, qint64 to)
-{
-    Step result;
-    for (qint64 i = std::max<qint64>(from, 1); i < std::min<qint64>(to, s.size()); ++i) {
-        const int size = std::abs(int(s[int(i)]) - int(s[int(i - 1)]));
-        if (size > result.size)
-            result = {size, i};
-    }
-    return result;
-}
-
-QString describe(const Step &step, qint64 origin)
-{
-    return QStringLiteral("a click of %1, %2 ms in")
-        .arg(step.size)
-        .arg(frames_to_ms(step.at - origin));
-}
-
-// Where to look for clicks in a tone heard from `onset` on. A fresh stream
-// joins the sink by rewriting what the sink has already handed to a prompt
-// recorder, so the recording loses the stream's first few milliseconds and
-// shows its fade-in cut; a lagging recorder hears all of it.
-qint64 clicks_from(qint64 onset, int latency_ms)
-{
-    return latency_ms == prompt_recorder_ms ? onset + window : onset;
-}
-
-// The steepest a sine of the tone's amplitude at `hz` can move between two
-// samples, with room for the sum of two tones during a change-over.
-int sine_step_limit(int hz)
-{
-    return int(amplitude * 2 * M_PI * hz / rate * 1.25);
-}
-
-// The longest run of 1 ms steps in [from, to) whose 10 ms stretch is near
-// silent, in milliseconds.
-double longest_quiet_ms(const QVector<qint16> &s, qint64 from, qint64 to)
-{
-    qint64 run = 0;
-    qint64 longest = 0;
-    for (qint64 at = from; at + window <= std::min<qint64>(to, s.size()); at += rate / 1000) {
-        run = stretch_at(s, at).peak < amplitude / 10 ? run + 1 : 0;
-        longest = std::max(longest, run);
-    }
-    return double(longest);
-}
-
-// Runs the event loop until `frames` more have been recorded.
-void record_for(PulseSink &sink, double ms)
-{
-    const qint64 until = sink.frames() + ms_to_frames(ms);
-    const QDeadlineTimer deadline(qint64(ms) + 10000);
-    while (sink.frames() < until && !deadline.hasExpired())
-        QTest::qWait(10);
-}
-
-} // namespace
+using namespace korvane::testing::heard;
 
 // The tone played into a sound server of the test's own and recorded from
 // its sink, so what is measured is what a user would hear. Each case runs
@@ -154,6 +37,8 @@ private slots:
     void stream_of_tones_keeps_sounding();
     void tone_ends_and_releases_the_output_data() { recorders(); }
     void tone_ends_and_releases_the_output();
+    void stopping_fades_the_tone_out_at_once_data() { recorders(); }
+    void stopping_fades_the_tone_out_at_once();
 
 private:
     static void recorders();
@@ -326,6 +211,46 @@ void TestTonePulse::tone_ends_and_releases_the_output()
     QVERIFY(stretch_at(s, s.size() - window).peak < amplitude / 100);
     const Step step = largest_step(s, clicks_from(onset, latency_ms), s.size());
     QVERIFY2(step.size <= sine_step_limit(800), qPrintable(describe(step, onset)));
+}
+
+// A tone stopped while it sounds (the tone switched off): silent within
+// 50 ms of the call, after the short fade a replaced tone has rather than
+// a cut, and silent from then on.
+void TestTonePulse::stopping_fades_the_tone_out_at_once()
+{
+    QFETCH(int, latency_ms);
+
+    // A pitch whose waves do not fit whole in the output's buffer or the
+    // sink's fragments, so that a cut there falls mid-wave.
+    constexpr int hz = 633;
+    ToneGenerator tone;
+    const qint64 onset = play_and_hear(tone, hz, 30000);
+    QVERIFY2(onset >= 0, "the tone was never heard");
+    QTest::qWait(300);
+
+    const qint64 called = sink_.frames();
+    tone.stop();
+    QVERIFY(!tone.is_playing());
+    record_for(sink_, latency_ms + 500);
+
+    const QVector<qint16> &s = sink_.samples();
+    const qint64 end = silence_after(s, onset);
+    QVERIFY2(end >= 0, "the tone went on sounding after it was stopped");
+    if (latency_ms == prompt_recorder_ms) {
+        qInfo("stopped tone silent %.1f ms after the call", frames_to_ms(end - called));
+        QVERIFY2(frames_to_ms(end - called) <= 50,
+                 qPrintable(QStringLiteral("silent after %1 ms").arg(frames_to_ms(end - called))));
+    }
+    QVERIFY2(frames_to_ms(s.size() - end) >= 400, "too little recorded after the stop");
+    for (qint64 at = end; at + window <= s.size(); at += window)
+        QVERIFY2(
+            stretch_at(s, at).peak < amplitude / 100,
+            qPrintable(
+                QStringLiteral("sounding again %1 ms after the end").arg(frames_to_ms(at - end))));
+    const Step step = largest_step(s, clicks_from(onset, latency_ms), s.size());
+    qInfo("largest step at the stop: %d (a sine of %d Hz: up to %d)", step.size, hz,
+          sine_step_limit(hz));
+    QVERIFY2(step.size <= sine_step_limit(hz), qPrintable(describe(step, onset)));
 }
 
 KORVANE_TEST_MAIN(TestTonePulse)

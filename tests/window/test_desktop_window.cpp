@@ -365,6 +365,66 @@ private slots:
         QVERIFY(gui.status_label->toolTip().isEmpty());
     }
 
+    // At the size the window opens at, with the default fonts, every text the
+    // commands leave in the status line shows whole beside a countdown of
+    // three-digit minutes, in either pause state; shortening is for a window
+    // made narrower.
+    void every_status_text_shows_whole_at_the_default_size_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("paused");
+        const char *const texts[] = {"Monitoring active",
+                                     "Monitoring paused",
+                                     "Checking now...",
+                                     "Manual check complete",
+                                     "All sites available",
+                                     "100 site(s) unavailable",
+                                     "Settings applied",
+                                     "Invalid settings values",
+                                     "Database exported successfully",
+                                     "Database imported successfully",
+                                     "Database reset to defaults",
+                                     "Database folder opened",
+                                     "Could not save changes"};
+        for (const char *text : texts) {
+            for (const bool paused : {false, true})
+                QTest::addRow("%s%s", text, paused ? ", paused" : "")
+                    << QString::fromLatin1(text) << paused;
+        }
+    }
+    void every_status_text_shows_whole_at_the_default_size()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, paused);
+        korvane::store::Settings settings = quiet_settings();
+        settings.interval_minutes = 120;
+        seed_store({{refused("a"), true}}, settings);
+        std::unique_ptr<KorvaneGUI> gui = open_quiet_window();
+        QVERIFY(gui);
+        gui->show();
+        QVERIFY(QTest::qWaitForWindowExposed(gui.get()));
+        // A small screen takes some of the height, never the width.
+        QCOMPARE(gui->width(), 900);
+        if (paused)
+            gui->toggle_pause();
+        gui->countdown_seconds = 120 * 60;
+        gui->update_countdown_display();
+        QCOMPARE(gui->countdown_label->text(), QStringLiteral("Next check: 120:00"));
+        gui->status_label->setText(text);
+        QVERIFY(settle(*gui));
+
+        for (QLabel *label : {gui->countdown_label, static_cast<QLabel *>(gui->status_label)}) {
+            const int needed = label->fontMetrics().horizontalAdvance(label->text());
+            QVERIFY2(label->contentsRect().width() >= needed,
+                     qPrintable(QStringLiteral("\"%1\" has %2 px of the %3 it needs")
+                                    .arg(label->text())
+                                    .arg(label->contentsRect().width())
+                                    .arg(needed)));
+        }
+        QVERIFY(gui->status_label->toolTip().isEmpty());
+        check_every_control_whole(*gui);
+    }
+
     void a_dark_scheme_draws_the_column_as_the_default_does()
     {
         QImage default_input;

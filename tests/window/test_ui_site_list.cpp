@@ -7,6 +7,7 @@
 #include <QDesktopServices>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QTextDocument>
 #include <QTextDocumentFragment>
 
 using namespace ui_test;
@@ -211,6 +212,36 @@ private slots:
             const QRect place(button->mapTo(list->viewport(), QPoint()), button->size());
             QVERIFY(list->viewport()->rect().contains(place));
         }
+    }
+
+    // An imported URL holding a line break, a tab and other controls: its row
+    // is one line like any other, the controls drawn as visible symbols in
+    // the label and the item; the store and the worker keep the URL as it
+    // came.
+    void a_url_with_control_characters_shows_on_one_line()
+    {
+        const QString url = refused("two\nlines\r\ttab\x7f") + QStringLiteral("\u2028end");
+        const QString shown =
+            refused("two") + QStringLiteral("\u240Alines\u240D\u2409tab\u2421\uFFFDend");
+        gui.reset();
+        seed_store({{a, true}, {url, true}});
+        gui = open_quiet_window();
+        QVERIFY(gui);
+        gui->show();
+        QVERIFY(QTest::qWaitForWindowExposed(gui.get()));
+
+        QCOMPARE(view::urls(*gui), (QStringList{a, shown}));
+        QLabel *label = site_label(*gui, 1);
+        QVERIFY(label);
+        QTextDocument document;
+        document.setHtml(label->text());
+        QCOMPARE(document.toPlainText(), shown);
+        QCOMPARE(label->sizeHint().height(), site_label(*gui, 0)->sizeHint().height());
+        QCOMPARE(row_widget(*gui, 1)->height(), row_widget(*gui, 0)->height());
+
+        QCOMPARE(stored_urls(), (QStringList{a, url}));
+        QVERIFY(gui->monitor_thread);
+        QCOMPARE(gui->monitor_thread->websites, (QStringList{a, url}));
     }
 
     // End to end: a site that answers turns green, one that refuses red.

@@ -116,6 +116,15 @@ void ToneMix::replace(qint64 frequency_hz, qint64 duration_ms)
     current_ = ToneSamples(frequency, duration_ms, sample_rate_, phase);
 }
 
+void ToneMix::fade_out()
+{
+    if (current_.at_end())
+        return;
+    outgoing_ = current_;
+    outgoing_left_ = fade_frames_;
+    current_ = ToneSamples(0, 0, sample_rate_);
+}
+
 qint64 ToneMix::frames_left() const
 {
     const qint64 current = current_.total_frames() - current_.position();
@@ -180,6 +189,14 @@ public:
     void replace(qint64 frequency_hz, qint64 duration_ms)
     {
         mix_.replace(frequency_hz, duration_ms);
+        tail_frames_ = full_tail_;
+    }
+
+    // The fade and the silence behind it still play; then the output runs
+    // dry and is given back.
+    void fade_out()
+    {
+        mix_.fade_out();
         tail_frames_ = full_tail_;
     }
 
@@ -278,7 +295,7 @@ public:
     TonePlayer &operator=(const TonePlayer &) = delete;
 
     void play(qint64 frequency_hz, qint64 duration_ms);
-    void stop() { release_output(false); }
+    void stop();
 
 private:
     void release_output(bool deferred);
@@ -353,6 +370,16 @@ void TonePlayer::play(qint64 frequency_hz, qint64 duration_ms)
         release_output(true);
         desktop_beep();
     }
+}
+
+void TonePlayer::stop()
+{
+    // Cut off mid-wave, the output would click: the tone fades out on the
+    // running output, which is released once it has played the fade.
+    if (output_ && source_)
+        source_->fade_out();
+    else
+        release_output(false);
 }
 
 void TonePlayer::release_output(bool deferred)

@@ -62,6 +62,9 @@ public:
     explicit ToneMix(int sample_rate);
 
     void replace(qint64 frequency_hz, qint64 duration_ms);
+    // The tone sounding fades out as it would beneath a new one, with
+    // nothing after it.
+    void fade_out();
     bool at_end() const { return current_.at_end() && outgoing_.at_end(); }
     qint64 frames_left() const;
 
@@ -88,6 +91,8 @@ public:
     ~ToneGenerator() override;
 
     void play(qint64 frequency_hz, qint64 duration_ms);
+    // Silences the tone under way at once, with the short fade of a
+    // replaced tone.
     void stop();
     bool is_playing() const;
 

@@ -3,6 +3,7 @@
 #include "monitor/korvane_thread.h"
 #include "ui/looks.h"
 #include "ui/text_format.h"
+#include "ui/tone/tone.h"
 #include "ui/window/button_room.h"
 
 #include <QLabel>
@@ -51,6 +52,10 @@ void KorvaneGUI::toggle_sound()
 
 void KorvaneGUI::update_sound_button()
 {
+    // Whichever command switched the tone off (the button, an import), a
+    // tone under way stops with it.
+    if (!sound_enabled && tone)
+        tone->stop();
     if (sound_enabled) {
         sound_button->setText(QStringLiteral("\U0001F50A SOUND ON"));
         sound_button->setStyleSheet(korvane::looks::sound_on());

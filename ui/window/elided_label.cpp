@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QStyle>
 
+#include <algorithm>
+
 namespace korvane {
 
 ElidedLabel::ElidedLabel(const QString &text, QWidget *parent)
@@ -19,6 +21,22 @@ QSize ElidedLabel::minimumSizeHint() const
                       margins.left() + margins.right();
     const QSize whole = QLabel::minimumSizeHint();
     return {std::min(width, whole.width()), whole.height()};
+}
+
+QSize ElidedLabel::sizeHint() const
+{
+    QSize hint = QLabel::sizeHint();
+    const QMargins margins = contentsMargins();
+    const int frame = margins.left() + margins.right() + 2 * margin();
+    for (const QString &text : room_texts_)
+        hint.setWidth(std::max(hint.width(), fontMetrics().horizontalAdvance(text) + frame));
+    return hint;
+}
+
+void ElidedLabel::keep_room_for(const QStringList &texts)
+{
+    room_texts_ = texts;
+    updateGeometry();
 }
 
 void ElidedLabel::paintEvent(QPaintEvent *event)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLabel>
+#include <QStringList>
 
 namespace korvane {
 
@@ -11,9 +12,16 @@ class ElidedLabel : public QLabel {
 public:
     explicit ElidedLabel(const QString &text, QWidget *parent = nullptr);
     QSize minimumSizeHint() const override;
+    // At least as wide as the widest of `texts` would be: a layout then
+    // keeps one place for the label whichever of them it shows.
+    QSize sizeHint() const override;
+    void keep_room_for(const QStringList &texts);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+
+private:
+    QStringList room_texts_;
 };
 
 } // namespace korvane

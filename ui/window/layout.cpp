@@ -8,6 +8,7 @@
 #include "ui/window/light_palette.h"
 #include "ui/window/link_focus.h"
 #include "ui/window/site_rows.h"
+#include "ui/window/trailing_row.h"
 #include "ui/window/wrapping_row.h"
 #include "ui/window_fit.h"
 
@@ -168,7 +169,10 @@ void KorvaneGUI::init_ui()
     column->addWidget(status_display);
     add_section_gap(column);
 
-    auto *control_row = make_row<QHBoxLayout>();
+    // Where the row is too narrow for the status line beside the others (as
+    // at the default width with common fonts), the status line goes on a
+    // second line, at the right.
+    auto *control_row = new korvane::TrailingRow(section_gap, least_section_gap);
     pause_button =
         command_button(korvane::looks::pause_text(), button_font, korvane::looks::pause_running(),
                        QStringLiteral("Pause monitoring"), central);
@@ -180,8 +184,7 @@ void KorvaneGUI::init_ui()
     monitor_indicator->setFixedSize(20, 20);
     monitor_indicator->setStyleSheet(korvane::looks::green_dot());
     control_row->addWidget(monitor_indicator);
-    control_row->addSpacerItem(
-        new QSpacerItem(20, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    control_row->addItem(new QSpacerItem(20, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
     // The countdown and the status line keep their changing texts as their
     // names (many commands write the status line); the description says what
     // they are.
@@ -189,11 +192,19 @@ void KorvaneGUI::init_ui()
     countdown_label->setAccessibleDescription(QStringLiteral("Time to the next check"));
     update_countdown_display();
     control_row->addWidget(countdown_label);
-    // Where the row is too narrow for a long text, the status line shortens
-    // it and shows it whole in its tooltip.
-    status_label = new korvane::ElidedLabel(QStringLiteral("Monitoring active"), central);
+    // Where even its own line is too narrow for a long text, the status line
+    // shortens it and shows it whole in its tooltip. It keeps room for the
+    // longest of the commands' texts, so that none of them moves the row.
+    auto *status_line = new korvane::ElidedLabel(QStringLiteral("Monitoring active"), central);
+    status_label = status_line;
     status_label->setFont(label_font);
     status_label->setStyleSheet(korvane::looks::dark_blue_text());
+    status_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    status_line->keep_room_for(
+        {QStringLiteral("Database imported successfully"),
+         QStringLiteral("Database exported successfully"),
+         QStringLiteral("Database reset to defaults"), QStringLiteral("Invalid settings values"),
+         QStringLiteral("Manual check complete"), QStringLiteral("1000 site(s) unavailable")});
     status_label->setAccessibleDescription(QStringLiteral("Status line"));
     control_row->addWidget(status_label);
     column->addLayout(control_row);

@@ -1,9 +1,9 @@
 #include "ui/window/light_palette.h"
 
-#include "compat/placeholder_colour.h"
 #include "ui/looks.h"
 
 #include <QColor>
+#include <QEvent>
 #include <QLineEdit>
 #include <QStyle>
 #include <QStyleFactory>
@@ -11,6 +11,45 @@
 #include <memory>
 
 namespace korvane::looks {
+
+namespace {
+
+void set_placeholder_colour(QLineEdit *input, const QColor &colour)
+{
+    QPalette palette = input->palette();
+    palette.setColor(QPalette::PlaceholderText, colour);
+    input->setPalette(palette);
+}
+
+// A style sheet that sets a text colour, on the input or handed down from
+// the white column, replaces the placeholder colour with that text colour
+// (Qt 5 at full strength, Qt 6 at half) each time it is applied, on the
+// first show as well: the colour goes back on after every palette change.
+class PlaceholderKeeper : public QObject {
+public:
+    PlaceholderKeeper(QLineEdit *input, const QColor &colour)
+        : QObject(input)
+        , input_(input)
+        , colour_(colour)
+    {
+        input->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == input_ && event->type() == QEvent::PaletteChange &&
+            input_->palette().color(QPalette::PlaceholderText) != colour_)
+            set_placeholder_colour(input_, colour_); // equal now, so this ends here
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QLineEdit *input_;
+    QColor colour_;
+};
+
+} // namespace
 
 QPalette light_palette()
 {
@@ -44,7 +83,9 @@ QString white_column()
 void use_light_placeholder(QLineEdit *input)
 {
     // 5:1 on white where the half-strength black reads at 4:1.
-    compat::set_placeholder_colour(input, QColor(0x70, 0x70, 0x70));
+    const QColor grey(0x70, 0x70, 0x70);
+    set_placeholder_colour(input, grey);
+    new PlaceholderKeeper(input, grey);
 }
 
 } // namespace korvane::looks

@@ -62,12 +62,24 @@ QString flash_sheet(Flash flash)
 // style sheet on the label cannot override, so the flasher changes it here as
 // well; the blue phase is the link's own colour. A long URL shows shortened,
 // and so does its target: what the link opens is the row's whole URL, which
-// the label's handler holds.
+// the label's handler holds. Its controls show as symbols, so that the row
+// stays one line; the target keeps them.
 QString label_html(const QString &url, Flash flash)
 {
-    const QString shown = text::shown_url(url);
-    return flash == Flash::Red ? text::site_label_html(shown, QLatin1String("#FF0000"))
-                               : text::site_label_html(shown);
+    return text::site_label_html(text::shortened_url(url), text::shown_url(url),
+                                 flash == Flash::Red ? QLatin1String("#FF0000")
+                                                     : QLatin1String("#000099"));
+}
+
+// The item's text, which a screen reader reads: the URL, its controls shown
+// as symbols as in the label.
+QStringList item_texts(const QStringList &urls)
+{
+    QStringList texts;
+    texts.reserve(urls.size());
+    for (const QString &url : urls)
+        texts.append(text::with_visible_controls(url));
+    return texts;
 }
 
 // The items draw nothing of their own: a row's widget covers its item
@@ -287,7 +299,7 @@ void SiteRows::rebuild()
     }
     take_result();
     // Items in one insertion: the list lays them out once.
-    list_->addItems(gui_.websites);
+    list_->addItems(item_texts(gui_.websites));
     if (scrolled_down > 0 || scrolled_right > 0) {
         // The scroll range follows the new rows once they are laid out.
         list_->doItemsLayout();
@@ -357,7 +369,7 @@ void SiteRows::change_one(int row, bool added)
         record.url = gui_.websites.at(row);
         index_.insert(record.url, row);
         rows_.push_back(std::move(record));
-        list_->addItem(gui_.websites.at(row));
+        list_->addItem(text::with_visible_controls(gui_.websites.at(row)));
     } else {
         // The list holds the focus while the row goes, so that it does not
         // move on to the pause button. Taking the item hides its widget and
@@ -417,8 +429,8 @@ QWidget *SiteRows::make_widget(SiteRow &row, QListWidgetItem *item)
     if (row.flash != Flash::None)
         label->setStyleSheet(flash_sheet(row.flash));
     // A shortened URL shows whole, as plain text, in the tooltip.
-    if (text::shown_url(url).size() != url.size())
-        label->setToolTip(Qt::convertFromPlainText(url));
+    if (text::shortened_url(url).size() != url.size())
+        label->setToolTip(Qt::convertFromPlainText(text::with_visible_controls(url)));
     label->installEventFilter(&gui_);
     // The link opens the row's whole URL; only web addresses go to the
     // browser, an imported file:// or other scheme is never handed to the

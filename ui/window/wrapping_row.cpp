@@ -13,43 +13,10 @@ WrappingRow::WrappingRow(int spacing, int line_spacing)
     setContentsMargins(0, 0, 0, 0);
 }
 
-WrappingRow::~WrappingRow()
-{
-    // Each item leaves the list before it is deleted: a child layout's
-    // destructor (Qt 6) removes itself from this layout as it goes.
-    while (!items_.isEmpty())
-        delete items_.takeLast();
-}
-
 void WrappingRow::add_layout(QLayout *layout)
 {
     addChildLayout(layout);
     addItem(layout);
-}
-
-void WrappingRow::addItem(QLayoutItem *item)
-{
-    items_.append(item);
-    invalidate();
-}
-
-int WrappingRow::count() const
-{
-    return items_.size();
-}
-
-QLayoutItem *WrappingRow::itemAt(int index) const
-{
-    return items_.value(index);
-}
-
-QLayoutItem *WrappingRow::takeAt(int index)
-{
-    if (index < 0 || index >= items_.size())
-        return nullptr;
-    QLayoutItem *item = items_.takeAt(index);
-    invalidate();
-    return item;
 }
 
 Qt::Orientations WrappingRow::expandingDirections() const
@@ -71,7 +38,7 @@ QSize WrappingRow::sizeHint() const
 {
     int width = 0;
     int height = 0;
-    for (const QLayoutItem *item : items_) {
+    for (const QLayoutItem *item : items()) {
         if (item->isEmpty())
             continue;
         const QSize hint = item->sizeHint();
@@ -86,7 +53,7 @@ QSize WrappingRow::minimumSize() const
     // The best place to break into two lines: the wider line as narrow as it
     // can be.
     QVector<int> widths;
-    for (const QLayoutItem *item : items_) {
+    for (const QLayoutItem *item : items()) {
         if (!item->isEmpty())
             widths.append(item->sizeHint().width());
     }
@@ -119,8 +86,8 @@ int WrappingRow::arrange(const QRect &rect, bool apply) const
     };
     QVector<Line> lines;
     int x = 0;
-    for (int i = 0; i < items_.size(); ++i) {
-        const QLayoutItem *item = items_.at(i);
+    for (int i = 0; i < items().size(); ++i) {
+        const QLayoutItem *item = items().at(i);
         if (item->isEmpty())
             continue;
         const QSize hint = item->sizeHint();
@@ -141,7 +108,7 @@ int WrappingRow::arrange(const QRect &rect, bool apply) const
         if (apply) {
             int left = rect.x();
             for (int i = line.first; i < line.end; ++i) {
-                QLayoutItem *item = items_.at(i);
+                QLayoutItem *item = items().at(i);
                 if (item->isEmpty())
                     continue;
                 const int width = item->sizeHint().width();

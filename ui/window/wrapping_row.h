@@ -1,7 +1,6 @@
 #pragma once
 
-#include <QLayout>
-#include <QList>
+#include "ui/window/item_list_layout.h"
 
 namespace korvane {
 
@@ -9,18 +8,13 @@ namespace korvane {
 // too narrow for one: each item keeps its preferred width, a line is as high
 // as its highest item. Its narrowest width is the one in which the items
 // still fit on two lines.
-class WrappingRow : public QLayout {
+class WrappingRow : public ItemListLayout {
     Q_OBJECT
 public:
     WrappingRow(int spacing, int line_spacing);
-    ~WrappingRow() override;
 
     void add_layout(QLayout *layout);
 
-    void addItem(QLayoutItem *item) override;
-    int count() const override;
-    QLayoutItem *itemAt(int index) const override;
-    QLayoutItem *takeAt(int index) override;
     Qt::Orientations expandingDirections() const override;
     bool hasHeightForWidth() const override;
     int heightForWidth(int width) const override;
@@ -32,7 +26,6 @@ private:
     // Lays the items out in `rect` (only measures when `apply` is false) and
     // returns the height used.
     int arrange(const QRect &rect, bool apply) const;
-    QList<QLayoutItem *> items_;
     int line_spacing_;
 };
 

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QLayout>
+#include <QList>
+
+namespace korvane {
+
+// The items of a hand-made layout, in order and owned by it; the layout
+// itself says where they go.
+class ItemListLayout : public QLayout {
+public:
+    ~ItemListLayout() override;
+
+    void addItem(QLayoutItem *item) override;
+    int count() const override;
+    QLayoutItem *itemAt(int index) const override;
+    QLayoutItem *takeAt(int index) override;
+
+protected:
+    const QList<QLayoutItem *> &items() const { return items_; }
+
+private:
+    QList<QLayoutItem *> items_;
+};
+
+} // namespace korvane
