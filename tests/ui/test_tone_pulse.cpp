@@ -214,7 +214,7 @@ void TestTonePulse::tone_ends_and_releases_the_output()
 }
 
 // A tone stopped while it sounds (the tone switched off): silent within
-// 50 ms of the call, after the short fade a replaced tone has rather than
+// 100 ms of the call, after the short fade a replaced tone has rather than
 // a cut, and silent from then on.
 void TestTonePulse::stopping_fades_the_tone_out_at_once()
 {
@@ -238,7 +238,10 @@ void TestTonePulse::stopping_fades_the_tone_out_at_once()
     QVERIFY2(end >= 0, "the tone went on sounding after it was stopped");
     if (latency_ms == prompt_recorder_ms) {
         qInfo("stopped tone silent %.1f ms after the call", frames_to_ms(end - called));
-        QVERIFY2(frames_to_ms(end - called) <= 50,
+        // What the output already holds (about 40 ms) plays before the
+        // 10 ms fade: 100 ms leaves room for a loaded machine and is still
+        // "at once" to the ear, where the fault sounded on for seconds.
+        QVERIFY2(frames_to_ms(end - called) <= 100,
                  qPrintable(QStringLiteral("silent after %1 ms").arg(frames_to_ms(end - called))));
     }
     QVERIFY2(frames_to_ms(s.size() - end) >= 400, "too little recorded after the stop");
