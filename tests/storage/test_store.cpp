@@ -477,60 +477,87 @@ private slots:
 
     // What a new setting needs: a step that adds its column to the stores
     // out there, which then hold its built-in value in row 1. Only the
-    // missing steps run (adding a column twice would fail).
+    // missing steps run: adding a column twice would fail, and a value set
+    // since must stay.
     void new_step_adds_a_column_data()
     {
         QTest::addColumn<qint64>("version");
         QTest::newRow("earlier release") << qint64(0);
         QTest::newRow("this release") << current_version();
-        QTest::newRow("already with the column") << current_version() + 1;
+        QTest::newRow("with the first new column") << current_version() + 1;
+        QTest::newRow("with both new columns") << current_version() + 2;
     }
     void new_step_adds_a_column()
     {
         QFETCH(qint64, version);
-        const std::vector<store::Migration> steps = steps_with_a_new_column();
+        std::vector<store::Migration> steps = steps_with_a_new_column();
+        steps.push_back({"ALTER TABLE settings ADD COLUMN flashes INTEGER DEFAULT 10",
+                         "the flashes cannot be added"});
+        const qint64 volume_step = current_version() + 1;
         hand_made_store(path, 3);
         Probe probe(path);
+        // The store as the steps up to its version left it, with values
+        // the user has set since.
         QVERIFY(probe.exec(QStringLiteral("PRAGMA user_version = %1").arg(version)));
-        if (version == qint64(steps.size()))
+        if (version >= volume_step)
             QVERIFY(probe.exec("ALTER TABLE settings ADD COLUMN volume INTEGER DEFAULT 50;"
                                "UPDATE settings SET volume = 70"));
+        if (version >= volume_step + 1)
+            QVERIFY(probe.exec("ALTER TABLE settings ADD COLUMN flashes INTEGER DEFAULT 10;"
+                               "UPDATE settings SET flashes = 11"));
         const QStringList rows_before = probe.site_rows();
 
-        store::migrate(probe.handle(), steps);
+        QCOMPARE(message_of([&] { store::migrate(probe.handle(), steps); }), QString());
 
         QStringList columns = testing::settings_columns;
         columns.append("6|volume|INTEGER|0|50|0");
+        columns.append("7|flashes|INTEGER|0|10|0");
         Probe after(path);
         QCOMPARE(after.table_info("settings"), columns);
         QCOMPARE(after.table_info("websites"), testing::websites_columns);
         QCOMPARE(after.user_version(), qint64(steps.size()));
-        const qint64 volume = version == qint64(steps.size()) ? 70 : 50;
-        QCOMPARE(after.rows("SELECT beep_duration, volume FROM settings WHERE id = 1"),
-                 (QVector<QVariantList>{{qlonglong(3), qlonglong(volume)}}));
+        const qlonglong volume = version >= volume_step ? 70 : 50;
+        const qlonglong flashes = version >= volume_step + 1 ? 11 : 10;
+        QCOMPARE(after.rows("SELECT beep_duration, volume, flashes FROM settings WHERE id = 1"),
+                 (QVector<QVariantList>{{qlonglong(3), volume, flashes}}));
         QCOMPARE(after.site_rows(), rows_before);
         QVERIFY(after.ok());
     }
 
-    // A step that fails takes the earlier ones and the version with it: the
-    // store is as it was, as after a kill in the middle.
+    // A step that fails, or a change that cannot be committed, takes the
+    // earlier steps and the version with it: the store is as it was, as
+    // after a kill in the middle.
     void failing_step_leaves_the_store_as_it_was_data()
     {
         QTest::addColumn<bool>("fresh");
-        QTest::newRow("new file") << true;
-        QTest::newRow("store of this release") << false;
+        QTest::addColumn<QByteArray>("sql");
+        QTest::addColumn<QString>("failure");
+        const QByteArray refused = "UPDATE settings SET volume = 7; ALTER TABLE nowhere ADD "
+                                   "COLUMN x";
+        QTest::newRow("new file, a step fails")
+            << true << refused << "the test's step cannot be run: no such table: nowhere";
+        QTest::newRow("store of this release, a step fails")
+            << false << refused << "the test's step cannot be run: no such table: nowhere";
+        // Checked only at the commit, after every step and the version.
+        QTest::newRow("store of this release, the commit fails")
+            << false
+            << QByteArray("CREATE TABLE child (site INTEGER REFERENCES websites (id) "
+                          "DEFERRABLE INITIALLY DEFERRED); INSERT INTO child VALUES (999)")
+            << "the changes cannot be saved: FOREIGN KEY constraint failed";
     }
     void failing_step_leaves_the_store_as_it_was()
     {
         QFETCH(bool, fresh);
+        QFETCH(QByteArray, sql);
+        QFETCH(QString, failure);
         std::vector<store::Migration> steps = steps_with_a_new_column();
-        steps.push_back({"UPDATE settings SET volume = 7; ALTER TABLE nowhere ADD COLUMN x",
-                         "the test's step cannot be run"});
+        steps.push_back({sql.constData(), "the test's step cannot be run"});
         if (!fresh) {
             store::open_store(path);
             QVERIFY(Probe(path).exec("INSERT INTO settings VALUES (1, 3, 440, 7, 0, 4)"));
         }
         Probe probe(path);
+        QVERIFY(probe.exec("PRAGMA foreign_keys = ON"));
         const auto schema = [](Probe &p) {
             return p.rows("SELECT type, name, sql FROM sqlite_master ORDER BY name");
         };
@@ -539,10 +566,7 @@ private slots:
         const QVariantList settings_before = probe.settings();
 
         const QString message = message_of([&] { store::migrate(probe.handle(), steps); });
-        QVERIFY2(message.startsWith(QDir::toNativeSeparators(path) +
-                                    ": the test's step cannot be run: "),
-                 qPrintable(message));
-        QVERIFY(message.contains("nowhere"));
+        QCOMPARE(message, QDir::toNativeSeparators(path) + ": " + failure);
         QVERIFY(sqlite3_get_autocommit(probe.handle()));
 
         Probe after(path);
