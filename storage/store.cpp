@@ -89,11 +89,12 @@ void require_open(sqlite3 *db)
         throw StoreError("the store is not open");
 }
 
-Statement prepare(sqlite3 *db, const char *sql, const char *what)
+// `rest`, when given, is set to the text after the first statement.
+Statement prepare(sqlite3 *db, const char *sql, const char *what, const char **rest = nullptr)
 {
     require_open(db);
     sqlite3_stmt *raw = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &raw, nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v2(db, sql, -1, &raw, rest) != SQLITE_OK) {
         sqlite3_finalize(raw);
         throw_sqlite(db, what);
     }
@@ -126,6 +127,16 @@ void run(sqlite3 *db, const char *sql, const char *what)
 {
     Statement statement = prepare(db, sql, what);
     run(db, statement.get(), what);
+}
+
+// Runs every statement of `sql` in turn.
+void run_all(sqlite3 *db, const char *sql, const char *what)
+{
+    while (sql && *sql) {
+        Statement statement = prepare(db, sql, what, &sql);
+        if (statement) // null for blanks or a comment at the end
+            run(db, statement.get(), what);
+    }
 }
 
 // Steps to the next row; false at the end.
@@ -400,19 +411,107 @@ Database open_store(const QString &path, QStringList *notes)
 
     verify_database(db.get());
 
-    in_transaction(db.get(), [&] {
-        const char *what = "the tables cannot be created";
-        run(db.get(),
-            "CREATE TABLE IF NOT EXISTS websites (id INTEGER PRIMARY KEY AUTOINCREMENT, "
-            "url TEXT UNIQUE, enabled INTEGER DEFAULT 1)",
-            what);
-        run(db.get(),
-            "CREATE TABLE IF NOT EXISTS settings (id INTEGER PRIMARY KEY, beep_duration INTEGER, "
-            "beep_frequency INTEGER, interval_minutes INTEGER, sound_enabled INTEGER, "
-            "timeout_seconds INTEGER)",
-            what);
-    });
+    migrate(db.get(), store_migrations());
     return db;
+}
+
+std::vector<Migration> store_migrations()
+{
+    return {
+        // 1: the tables of every release before the version was kept. Their
+        // stores have them already; a new file gets them here.
+        {"CREATE TABLE IF NOT EXISTS websites (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+         "url TEXT UNIQUE, enabled INTEGER DEFAULT 1);"
+         "CREATE TABLE IF NOT EXISTS settings (id INTEGER PRIMARY KEY, beep_duration INTEGER, "
+         "beep_frequency INTEGER, interval_minutes INTEGER, sound_enabled INTEGER, "
+         "timeout_seconds INTEGER)",
+         "the tables cannot be created"},
+    };
+}
+
+namespace {
+
+qint64 single_number(sqlite3 *db, const char *sql, const char *what)
+{
+    Statement statement = prepare(db, sql, what);
+    if (!next_row(db, statement.get(), what))
+        throw_error(file_of(db), QString::fromUtf8(what), QStringLiteral("no answer"));
+    return sqlite3_column_int64(statement.get(), 0);
+}
+
+// What the steps may change: the layout (its counter moves with every change
+// of a table) and the rows.
+struct Footprint {
+    qint64 layout = 0;
+    qint64 rows = 0;
+    bool operator!=(const Footprint &other) const
+    {
+        return layout != other.layout || rows != other.rows;
+    }
+};
+
+Footprint footprint(sqlite3 *db)
+{
+    return {single_number(db, "PRAGMA schema_version", "the store's layout cannot be read"),
+            qint64(sqlite3_total_changes(db))};
+}
+
+void set_version(sqlite3 *db, qint64 version)
+{
+    run(db, QByteArray("PRAGMA user_version = " + QByteArray::number(version)).constData(),
+        "the store's version cannot be written");
+}
+
+} // namespace
+
+void migrate(sqlite3 *db, const std::vector<Migration> &steps)
+{
+    const qint64 known = qint64(steps.size());
+    begin(db);
+    try {
+        const qint64 found =
+            single_number(db, "PRAGMA user_version", "the store's version cannot be read");
+        // Row 1 is saved whole: a newer release's columns would lose their
+        // values, so its store is left alone.
+        if (found > known)
+            throw StoreError(QStringLiteral("%1: was written by a newer version of Korvane "
+                                            "(store version %2; this one knows up to %3)")
+                                 .arg(QDir::toNativeSeparators(file_of(db)))
+                                 .arg(found)
+                                 .arg(known)
+                                 .toStdString());
+        if (found < 0)
+            throw StoreError(QStringLiteral("%1: has a store version that Korvane never writes "
+                                            "(%2)")
+                                 .arg(QDir::toNativeSeparators(file_of(db)))
+                                 .arg(found)
+                                 .toStdString());
+        if (found == known) {
+            commit(db);
+            return;
+        }
+        const Footprint before = footprint(db);
+        for (qint64 step = found; step < known; ++step)
+            run_all(db, steps[std::size_t(step)].sql, steps[std::size_t(step)].what);
+        if (footprint(db) != before) {
+            set_version(db, known);
+            commit(db);
+            return;
+        }
+        // The layout is already the new one: only the number is behind. A
+        // store that cannot be written (a read-only file or folder, a full
+        // disk) is used as it is, as before the version was kept; the next
+        // start that can write sets it.
+        try {
+            set_version(db, known);
+            commit(db);
+        } catch (const StoreError &) {
+            rollback(db);
+        }
+    } catch (...) {
+        rollback(db);
+        throw;
+    }
 }
 
 std::optional<FileId> file_id(const QString &path)

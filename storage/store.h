@@ -52,11 +52,30 @@ QString store_file(const QString &home);
 // one line for the user says so, in what is returned.
 QStringList prepare_store_folder(const QString &folder);
 
+// One step of the store's layout. Step k of a list takes a store of version
+// k-1 (its `PRAGMA user_version`) to version k; the number of steps is the
+// version the list brings a store to. Stores of every release before the
+// version was kept say 0.
+struct Migration {
+    const char *sql;  // one or more statements
+    const char *what; // what cannot be done when they fail, for the message
+};
+
+// The program's own steps, oldest first. A step is only ever added at the
+// end: stores out there are at every version the list has had.
+std::vector<Migration> store_migrations();
+
+// Brings the store to version `steps.size()`: the missing steps and the new
+// version in one transaction, so that a store is at its old version or the
+// new one, never between. A store of a newer version is refused untouched.
+// When the steps change nothing (the layout is already the new one) a store
+// that cannot be written keeps its old number and is used as it is.
+void migrate(sqlite3 *db, const std::vector<Migration> &steps);
+
 // Prepares the folder, opens or creates the file (owner-only, like the
-// folder) and creates missing tables. A file that is not a database, or not
-// a regular file at all, is refused without being written to. What is used
-// as it is, though open to others or a link, is added to `notes`, one line
-// each.
+// folder) and brings its tables to the current version (`migrate`). A file that is not a database,
+// or not a regular file at all, is refused without being written to. What is used as it is, though
+// open to others or a link, is added to `notes`, one line each.
 Database open_store(const QString &path, QStringList *notes = nullptr);
 
 // What a path names, so that one can tell later whether it still names the

@@ -168,6 +168,11 @@ private slots:
         row("read-only file, settings row missing", "read-only file, no settings", "ends");
         row("read-only folder, complete store", "read-only folder", "runs");
         row("read-only folder, no store yet", "read-only empty folder", "ends");
+        // An earlier release's store is laid out as this one's: only its
+        // version number is not written.
+        row("read-only file, store of an earlier release", "read-only file, earlier", "runs");
+        row("read-only folder, store of an earlier release", "read-only folder, earlier", "runs");
+        row("store of a newer release", "newer", "ends");
         row("locked by the sqlite3 command", "locked", "ends");
         row("disk full, settings row missing", "full", "ends");
         row("disk full, complete store", "full complete", "runs");
@@ -237,6 +242,13 @@ private slots:
             home.hand_over();
         }
 
+        if (fault.endsWith(QLatin1String("earlier")) || fault == QLatin1String("newer")) {
+            const qint64 version = fault == QLatin1String("newer")
+                                       ? qint64(korvane::store::store_migrations().size()) + 1
+                                       : 0;
+            QVERIFY(korvane::testing::Probe(home.file())
+                        .exec(QStringLiteral("PRAGMA user_version = %1").arg(version)));
+        }
         if (fault == QLatin1String("truncated")) {
             QFile file(home.file());
             QVERIFY(file.resize(file.size() / 2));

@@ -12,6 +12,7 @@
 #include <pwd.h>
 #endif
 
+#include <functional>
 #include <future>
 #include <limits>
 #include <thread>
@@ -42,6 +43,44 @@ QByteArray hand_made_store(const QString &path, int sites)
             qFatal("cannot write a hand-made store: %s", probe.error());
     }
     return testing::file_bytes(path);
+}
+
+// The version this program writes.
+qint64 current_version()
+{
+    return qint64(store::store_migrations().size());
+}
+
+// The file with the header fields that setting the version rewrites blanked
+// out: the change counter, the user version, and the counter and library
+// version that tell whether the header is valid.
+QByteArray without_version_stamp(QByteArray bytes)
+{
+    for (const auto &[offset, size] : {std::pair{24, 4}, std::pair{60, 4}, std::pair{92, 8}}) {
+        if (bytes.size() >= offset + size)
+            bytes.replace(offset, size, QByteArray(size, '\0'));
+    }
+    return bytes;
+}
+
+// The real steps, then one that adds a column with a built-in value, as a
+// new setting would.
+std::vector<store::Migration> steps_with_a_new_column()
+{
+    std::vector<store::Migration> steps = store::store_migrations();
+    steps.push_back({"ALTER TABLE settings ADD COLUMN volume INTEGER DEFAULT 50",
+                     "the volume cannot be added"});
+    return steps;
+}
+
+QString message_of(const std::function<void()> &body)
+{
+    try {
+        body();
+    } catch (const store::StoreError &error) {
+        return QString::fromUtf8(error.what());
+    }
+    return QString();
 }
 
 void compare_settings(const store::Settings &actual, const store::Settings &expected)
@@ -116,6 +155,7 @@ private slots:
         QVERIFY(sql[1][1].toString().contains("url TEXT UNIQUE"));
         QVERIFY(probe.rows("SELECT * FROM websites").isEmpty());
         QVERIFY(probe.rows("SELECT * FROM settings").isEmpty());
+        QCOMPARE(probe.user_version(), current_version());
         QVERIFY(probe.ok());
     }
 
@@ -359,9 +399,23 @@ private slots:
         }
     }
 
+    // A store of a release from before the version was kept (version 0) is
+    // stamped with the current one and keeps every row, id and page; one of
+    // the current version is not written to at all.
+    void hand_made_store_opens_unchanged_data()
+    {
+        QTest::addColumn<qint64>("version");
+        QTest::newRow("earlier release") << qint64(0);
+        QTest::newRow("this release") << current_version();
+    }
     void hand_made_store_opens_unchanged()
     {
-        const QByteArray before = hand_made_store(path, 3);
+        QFETCH(qint64, version);
+        hand_made_store(path, 3);
+        QVERIFY(Probe(path).exec(QStringLiteral("PRAGMA user_version = %1").arg(version)));
+        const QByteArray before = testing::file_bytes(path);
+        const QStringList rows_before = Probe(path).site_rows();
+        QCOMPARE(rows_before.size(), 3);
         {
             store::Database db = store::open_store(path);
             std::vector<store::Site> sites;
@@ -377,6 +431,188 @@ private slots:
             QVERIFY(settings);
             compare_settings(*settings, store::Settings{3, 440, 7, 4, false});
         }
+        Probe probe(path);
+        QCOMPARE(probe.user_version(), current_version());
+        QCOMPARE(probe.site_rows(), rows_before);
+        QCOMPARE(probe.settings(), testing::settings_row(3, 440, 7, 0, 4));
+        QCOMPARE(probe.table_info("websites"), testing::websites_columns);
+        QCOMPARE(probe.table_info("settings"), testing::settings_columns);
+        const QByteArray after = testing::file_bytes(path);
+        if (version == current_version())
+            QCOMPARE(after, before);
+        else
+            QCOMPARE(without_version_stamp(after), without_version_stamp(before));
+    }
+
+    // Saving row 1 whole would drop what a newer release keeps in columns
+    // this one does not know: such a store is refused, untouched.
+    void store_of_another_version_is_refused_data()
+    {
+        QTest::addColumn<qint64>("version");
+        QTest::addColumn<QString>("reason");
+        const QString newer = QStringLiteral("was written by a newer version of Korvane (store "
+                                             "version %1; this one knows up to %2)");
+        QTest::newRow("one ahead")
+            << current_version() + 1 << newer.arg(current_version() + 1).arg(current_version());
+        QTest::newRow("largest")
+            << qint64(std::numeric_limits<qint32>::max())
+            << newer.arg(std::numeric_limits<qint32>::max()).arg(current_version());
+        QTest::newRow("negative") << qint64(-1)
+                                  << QStringLiteral("has a store version that Korvane never "
+                                                    "writes (-1)");
+    }
+    void store_of_another_version_is_refused()
+    {
+        QFETCH(qint64, version);
+        QFETCH(QString, reason);
+        hand_made_store(path, 2);
+        QVERIFY(Probe(path).exec(QStringLiteral("PRAGMA user_version = %1").arg(version)));
+        const QByteArray before = testing::file_bytes(path);
+        QCOMPARE(message_of([&] { store::open_store(path); }),
+                 QDir::toNativeSeparators(path) + ": " + reason);
+        QCOMPARE(testing::file_bytes(path), before);
+        QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files),
+                 QStringList{"monitor.db"});
+    }
+
+    // What a new setting needs: a step that adds its column to the stores
+    // out there, which then hold its built-in value in row 1. Only the
+    // missing steps run: adding a column twice would fail, and a value set
+    // since must stay.
+    void new_step_adds_a_column_data()
+    {
+        QTest::addColumn<qint64>("version");
+        QTest::newRow("earlier release") << qint64(0);
+        QTest::newRow("this release") << current_version();
+        QTest::newRow("with the first new column") << current_version() + 1;
+        QTest::newRow("with both new columns") << current_version() + 2;
+    }
+    void new_step_adds_a_column()
+    {
+        QFETCH(qint64, version);
+        std::vector<store::Migration> steps = steps_with_a_new_column();
+        steps.push_back({"ALTER TABLE settings ADD COLUMN flashes INTEGER DEFAULT 10",
+                         "the flashes cannot be added"});
+        const qint64 volume_step = current_version() + 1;
+        hand_made_store(path, 3);
+        Probe probe(path);
+        // The store as the steps up to its version left it, with values
+        // the user has set since.
+        QVERIFY(probe.exec(QStringLiteral("PRAGMA user_version = %1").arg(version)));
+        if (version >= volume_step)
+            QVERIFY(probe.exec("ALTER TABLE settings ADD COLUMN volume INTEGER DEFAULT 50;"
+                               "UPDATE settings SET volume = 70"));
+        if (version >= volume_step + 1)
+            QVERIFY(probe.exec("ALTER TABLE settings ADD COLUMN flashes INTEGER DEFAULT 10;"
+                               "UPDATE settings SET flashes = 11"));
+        const QStringList rows_before = probe.site_rows();
+
+        QCOMPARE(message_of([&] { store::migrate(probe.handle(), steps); }), QString());
+
+        QStringList columns = testing::settings_columns;
+        columns.append("6|volume|INTEGER|0|50|0");
+        columns.append("7|flashes|INTEGER|0|10|0");
+        Probe after(path);
+        QCOMPARE(after.table_info("settings"), columns);
+        QCOMPARE(after.table_info("websites"), testing::websites_columns);
+        QCOMPARE(after.user_version(), qint64(steps.size()));
+        const qlonglong volume = version >= volume_step ? 70 : 50;
+        const qlonglong flashes = version >= volume_step + 1 ? 11 : 10;
+        QCOMPARE(after.rows("SELECT beep_duration, volume, flashes FROM settings WHERE id = 1"),
+                 (QVector<QVariantList>{{qlonglong(3), volume, flashes}}));
+        QCOMPARE(after.site_rows(), rows_before);
+        QVERIFY(after.ok());
+    }
+
+    // A step that fails, or a change that cannot be committed, takes the
+    // earlier steps and the version with it: the store is as it was, as
+    // after a kill in the middle.
+    void failing_step_leaves_the_store_as_it_was_data()
+    {
+        QTest::addColumn<bool>("fresh");
+        QTest::addColumn<QByteArray>("sql");
+        QTest::addColumn<QString>("failure");
+        const QByteArray refused = "UPDATE settings SET volume = 7; ALTER TABLE nowhere ADD "
+                                   "COLUMN x";
+        QTest::newRow("new file, a step fails")
+            << true << refused << "the test's step cannot be run: no such table: nowhere";
+        QTest::newRow("store of this release, a step fails")
+            << false << refused << "the test's step cannot be run: no such table: nowhere";
+        // Checked only at the commit, after every step and the version.
+        QTest::newRow("store of this release, the commit fails")
+            << false
+            << QByteArray("CREATE TABLE child (site INTEGER REFERENCES websites (id) "
+                          "DEFERRABLE INITIALLY DEFERRED); INSERT INTO child VALUES (999)")
+            << "the changes cannot be saved: FOREIGN KEY constraint failed";
+    }
+    void failing_step_leaves_the_store_as_it_was()
+    {
+        QFETCH(bool, fresh);
+        QFETCH(QByteArray, sql);
+        QFETCH(QString, failure);
+        std::vector<store::Migration> steps = steps_with_a_new_column();
+        steps.push_back({sql.constData(), "the test's step cannot be run"});
+        if (!fresh) {
+            store::open_store(path);
+            QVERIFY(Probe(path).exec("INSERT INTO settings VALUES (1, 3, 440, 7, 0, 4)"));
+        }
+        Probe probe(path);
+        QVERIFY(probe.exec("PRAGMA foreign_keys = ON"));
+        const auto schema = [](Probe &p) {
+            return p.rows("SELECT type, name, sql FROM sqlite_master ORDER BY name");
+        };
+        const auto schema_before = schema(probe);
+        const qint64 version_before = probe.user_version();
+        const QVariantList settings_before = probe.settings();
+
+        const QString message = message_of([&] { store::migrate(probe.handle(), steps); });
+        QCOMPARE(message, QDir::toNativeSeparators(path) + ": " + failure);
+        QVERIFY(sqlite3_get_autocommit(probe.handle()));
+
+        Probe after(path);
+        QCOMPARE(after.user_version(), version_before);
+        QCOMPARE(schema(after), schema_before);
+        QCOMPARE(after.settings(), settings_before);
+        QCOMPARE(after.table_info("settings"), fresh ? QStringList() : testing::settings_columns);
+    }
+
+    // A store that cannot be written (a read-only file or folder) but is
+    // already laid out as the steps would lay it out is used at its old
+    // number; one that would need a change cannot be used.
+    void unwritable_store_data()
+    {
+        QTest::addColumn<bool>("new_column");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("earlier release, nothing to add") << false << "";
+        QTest::newRow("a column to add") << true << "the volume cannot be added: ";
+    }
+    void unwritable_store()
+    {
+        QFETCH(bool, new_column);
+        QFETCH(QString, failure);
+        hand_made_store(path, 3);
+        QCOMPARE(Probe(path).user_version(), qint64(0));
+        const QByteArray before = testing::file_bytes(path);
+        sqlite3 *raw = nullptr;
+        QCOMPARE(sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, SQLITE_OPEN_READONLY,
+                                 nullptr),
+                 SQLITE_OK);
+        store::Database db(raw);
+
+        const QString message = message_of([&] {
+            store::migrate(db.get(),
+                           new_column ? steps_with_a_new_column() : store::store_migrations());
+        });
+        if (failure.isEmpty())
+            QVERIFY2(message.isEmpty(), qPrintable(message));
+        else
+            QVERIFY2(message.startsWith(QDir::toNativeSeparators(path) + ": " + failure),
+                     qPrintable(message));
+        QVERIFY(sqlite3_get_autocommit(db.get()));
+        std::vector<store::Site> sites;
+        store::in_transaction(db.get(), [&] { sites = store::read_websites(db.get()); });
+        QCOMPARE(int(sites.size()), 3);
+        db.reset();
         QCOMPARE(testing::file_bytes(path), before);
     }
 

@@ -166,6 +166,13 @@ public:
         return found.isEmpty() ? QVariantList{} : found.first();
     }
 
+    // The store's version, as `PRAGMA user_version` holds it; -1 when unreadable.
+    qint64 user_version()
+    {
+        const auto found = rows(QStringLiteral("PRAGMA user_version"));
+        return found.isEmpty() ? -1 : found.first().first().toLongLong();
+    }
+
     QStringList table_info(const QString &table)
     {
         QStringList columns;
