@@ -70,8 +70,7 @@ QByteArray checksum(const QString &path)
 // Runs SQL on the store with a connection of the test's own.
 bool exec_sql(const QString &file, const char *sql)
 {
-    korvane::testing::Probe probe(file);
-    sqlite3_busy_timeout(probe.handle(), 5000);
+    korvane::testing::Probe probe(file, 5000);
     return probe.ok() && probe.exec(QString::fromUtf8(sql));
 }
 

@@ -274,18 +274,14 @@ public:
 
     static bool is_locked(const QString &file)
     {
-        sqlite3 *db = nullptr;
-        bool locked = false;
-        if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE,
-                            nullptr) == SQLITE_OK) {
-            sqlite3_busy_timeout(db, 0);
-            const int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-            locked = rc == SQLITE_BUSY;
-            if (rc == SQLITE_OK)
-                sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-        }
-        sqlite3_close_v2(db);
-        return locked;
+        // No busy timeout: a lock held elsewhere answers SQLITE_BUSY at once.
+        korvane::testing::Probe probe(file);
+        if (!probe.ok())
+            return false;
+        const int rc = sqlite3_exec(probe.handle(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK)
+            sqlite3_exec(probe.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        return rc == SQLITE_BUSY;
     }
 
 private:

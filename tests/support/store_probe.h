@@ -1,7 +1,11 @@
 #pragma once
 
 // A second connection to a store file, independent of the code under test:
-// seeds files by hand, looks at what was committed and holds locks.
+// seeds files by hand, looks at what was committed and holds locks. The one
+// way the tests read a store: never through the store's own readers, which
+// would forgive what they are meant to catch.
+
+#include "storage/settings.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -9,6 +13,7 @@
 #include <QFileInfo>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 #include <QVariant>
 #include <QVector>
 
@@ -81,12 +86,16 @@ inline bool write_file(const QString &path, const QByteArray &bytes)
 
 class Probe {
 public:
-    explicit Probe(const QString &path)
+    // A busy timeout lets the probe wait for a write the program is finishing
+    // instead of failing at once.
+    explicit Probe(const QString &path, int busy_timeout_ms = 0)
     {
         QDir().mkpath(QFileInfo(path).absolutePath());
         if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db_,
                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
             remember_error();
+        else if (busy_timeout_ms > 0)
+            sqlite3_busy_timeout(db_, busy_timeout_ms);
     }
     ~Probe() { sqlite3_close_v2(db_); }
     Probe(const Probe &) = delete;
@@ -112,22 +121,34 @@ public:
     QVector<QVariantList> rows(const QString &sql)
     {
         QVector<QVariantList> result;
-        sqlite3_stmt *statement = nullptr;
-        if (sqlite3_prepare_v2(db_, sql.toUtf8().constData(), -1, &statement, nullptr) !=
-            SQLITE_OK) {
-            remember_error();
-            return result;
-        }
-        int rc;
-        while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        for_each_row(sql, [&](sqlite3_stmt *statement) {
             QVariantList row;
             for (int column = 0; column < sqlite3_column_count(statement); ++column)
                 row.append(value(statement, column));
             result.append(row);
-        }
-        if (rc != SQLITE_DONE)
-            remember_error();
-        sqlite3_finalize(statement);
+        });
+        return result;
+    }
+
+    // Every row of the query as SQLite itself writes its values as text,
+    // joined by "|", NULL as NULL: a stored 2.0 reads "2.0", not "2", so the
+    // kind a value is stored as shows in the comparison.
+    QStringList text_rows(const QString &sql)
+    {
+        QStringList result;
+        for_each_row(sql, [&](sqlite3_stmt *statement) {
+            QStringList columns;
+            for (int column = 0; column < sqlite3_column_count(statement); ++column) {
+                if (sqlite3_column_type(statement, column) == SQLITE_NULL) {
+                    columns.append(QStringLiteral("NULL"));
+                    continue;
+                }
+                columns.append(QString::fromUtf8(
+                    reinterpret_cast<const char *>(sqlite3_column_text(statement, column)),
+                    sqlite3_column_bytes(statement, column)));
+            }
+            result.append(columns.join(QLatin1Char('|')));
+        });
         return result;
     }
 
@@ -186,6 +207,22 @@ public:
     }
 
 private:
+    template <typename Visit> void for_each_row(const QString &sql, Visit visit)
+    {
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(db_, sql.toUtf8().constData(), -1, &statement, nullptr) !=
+            SQLITE_OK) {
+            remember_error();
+            return;
+        }
+        int rc;
+        while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
+            visit(statement);
+        if (rc != SQLITE_DONE)
+            remember_error();
+        sqlite3_finalize(statement);
+    }
+
     static QVariant value(sqlite3_stmt *statement, int column)
     {
         switch (sqlite3_column_type(statement, column)) {
@@ -214,12 +251,39 @@ private:
     QByteArray error_;
 };
 
+// Fails the running test when `probe` could not open the store or run a
+// statement: an answer read from nothing must not pass for an empty store.
+inline bool read_or_fail(const Probe &probe)
+{
+    if (probe.ok())
+        return true;
+    QTest::qFail(qPrintable(QStringLiteral("the probe cannot read the store: %1")
+                                .arg(QString::fromUtf8(probe.error()))),
+                 __FILE__, __LINE__);
+    return false;
+}
+
 // A settings row as Probe::settings() returns it.
 inline QVariantList settings_row(qint64 duration, qint64 frequency, qint64 interval, qint64 sound,
                                  qint64 timeout)
 {
     return {qlonglong(duration), qlonglong(frequency), qlonglong(interval), qlonglong(sound),
             qlonglong(timeout)};
+}
+
+inline QVariantList settings_row(const store::Settings &settings)
+{
+    return settings_row(settings.beep_duration, settings.beep_frequency, settings.interval_minutes,
+                        settings.sound_enabled ? 1 : 0, settings.timeout_seconds);
+}
+
+// A row as Probe::text_rows() shows it, for rows of whole numbers.
+inline QString row_text(const QVariantList &row)
+{
+    QStringList values;
+    for (const QVariant &value : row)
+        values.append(value.toString());
+    return values.join(QLatin1Char('|'));
 }
 
 } // namespace korvane::testing

@@ -13,6 +13,7 @@
 #include "storage/store.h"
 #include "tests/support/dialog_driver.h"
 #include "tests/support/first_result.h"
+#include "tests/support/store_probe.h"
 #include "tests/support/store_seeder.h"
 #include "tests/support/test_main.h"
 #include "tests/support/window_view.h"
@@ -33,8 +34,6 @@
 
 #include <sqlite3.h>
 
-#include <stdexcept>
-
 #include <chrono>
 #include <thread>
 
@@ -49,6 +48,10 @@
 using korvane::store::Settings;
 using korvane::store::Site;
 using korvane::testing::DialogDriver;
+using korvane::testing::Probe;
+using korvane::testing::read_or_fail;
+using korvane::testing::row_text;
+using korvane::testing::settings_row;
 using korvane::testing::wait_first_result;
 namespace view = korvane::testing::view;
 
@@ -88,82 +91,40 @@ QByteArray golden(const QString &name)
     return text.replace("\r\n", "\n").replace("\n", korvane::json_io::native_newline);
 }
 
-// A second connection, independent of the code under test.
-class Probe {
-public:
-    Probe()
-    {
-        if (sqlite3_open_v2(QFile::encodeName(db_file()).constData(), &db_, SQLITE_OPEN_READWRITE,
-                            nullptr) != SQLITE_OK)
-            fail("open");
-        sqlite3_busy_timeout(db_, 2000);
-    }
-    ~Probe() { sqlite3_close_v2(db_); }
-    Probe(const Probe &) = delete;
-    Probe &operator=(const Probe &) = delete;
+// Waits for a write the window is finishing instead of failing at once.
+constexpr int probe_busy_ms = 2000;
 
-    void exec(const QString &sql)
-    {
-        if (sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
-            fail("exec");
-    }
+// Runs SQL on the store behind the window's back; false, with the test
+// failed, when the store refuses it.
+bool run_on_store(const QString &sql)
+{
+    Probe probe(db_file(), probe_busy_ms);
+    probe.exec(sql);
+    return read_or_fail(probe);
+}
 
-    // Each row as its columns joined by "|", NULL written as NULL.
-    QStringList rows(const char *sql)
-    {
-        sqlite3_stmt *statement = nullptr;
-        if (sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr) != SQLITE_OK)
-            fail("prepare");
-        QStringList out;
-        while (sqlite3_step(statement) == SQLITE_ROW) {
-            QStringList columns;
-            for (int i = 0; i < sqlite3_column_count(statement); ++i) {
-                if (sqlite3_column_type(statement, i) == SQLITE_NULL) {
-                    columns.append(QStringLiteral("NULL"));
-                    continue;
-                }
-                columns.append(QString::fromUtf8(
-                    reinterpret_cast<const char *>(sqlite3_column_text(statement, i)),
-                    sqlite3_column_bytes(statement, i)));
-            }
-            out.append(columns.join(QLatin1Char('|')));
-        }
-        sqlite3_finalize(statement);
-        return out;
-    }
-
-private:
-    [[noreturn]] void fail(const char *what)
-    {
-        qWarning("probe %s: %s", what, sqlite3_errmsg(db_));
-        throw std::runtime_error(what);
-    }
-    sqlite3 *db_ = nullptr;
-};
+// Each row of the query as Probe::text_rows() writes it.
+QStringList stored_rows(const char *sql)
+{
+    Probe probe(db_file(), probe_busy_ms);
+    const QStringList rows = probe.text_rows(QString::fromUtf8(sql));
+    read_or_fail(probe);
+    return rows;
+}
 
 QStringList stored_sites()
 {
-    return Probe().rows("SELECT url, enabled FROM websites ORDER BY id");
+    return stored_rows("SELECT url, enabled FROM websites ORDER BY id");
 }
 
 // "beep_duration|beep_frequency|interval_minutes|sound_enabled|timeout_seconds"
 QStringList stored_settings()
 {
-    return Probe().rows("SELECT beep_duration, beep_frequency, interval_minutes, sound_enabled, "
-                        "timeout_seconds FROM settings");
+    return stored_rows("SELECT beep_duration, beep_frequency, interval_minutes, sound_enabled, "
+                       "timeout_seconds FROM settings");
 }
 
-QString settings_row(const Settings &s)
-{
-    return QStringLiteral("%1|%2|%3|%4|%5")
-        .arg(s.beep_duration)
-        .arg(s.beep_frequency)
-        .arg(s.interval_minutes)
-        .arg(s.sound_enabled ? 1 : 0)
-        .arg(s.timeout_seconds);
-}
-
-// The reverse of settings_row.
+// The reverse of row_text(settings_row(...)).
 Settings settings_of(const QString &row)
 {
     const QStringList numbers = row.split(QLatin1Char('|'));
@@ -260,7 +221,7 @@ void settings_kept_by_next_save(KorvaneGUI &window, Settings expected)
 {
     window.toggle_sound();
     expected.sound_enabled = !expected.sound_enabled;
-    QCOMPARE(stored_settings(), QStringList{settings_row(expected)});
+    QCOMPARE(stored_settings(), QStringList{row_text(settings_row(expected))});
 }
 
 // The new worker a restart leads to, once the old one has ended.
@@ -401,7 +362,7 @@ void TestCommands::export_writes_the_store_as_laid_out()
     window.status_label->setText(marker);
     const QStringList shown = view::urls(window);
     // Behind the window's back: the export reads the store, not the fields.
-    Probe().exec(QStringLiteral("DELETE FROM websites; DELETE FROM settings;") + sql);
+    QVERIFY(run_on_store(QStringLiteral("DELETE FROM websites; DELETE FROM settings;") + sql));
 
     const QString path = file_path(QStringLiteral("backup")); // no extension is added
     DialogDriver driver;
@@ -620,9 +581,10 @@ void TestCommands::failed_import_leaves_everything_as_it_was()
 
     KorvaneGUI window;
     if (store_refuses_boom)
-        Probe().exec(QStringLiteral("CREATE TRIGGER refuse_boom BEFORE INSERT ON websites"
-                                    " WHEN NEW.url = 'http://127.0.0.1:9/boom'"
-                                    " BEGIN SELECT RAISE(ABORT, 'refused by the test'); END"));
+        QVERIFY(
+            run_on_store(QStringLiteral("CREATE TRIGGER refuse_boom BEFORE INSERT ON websites"
+                                        " WHEN NEW.url = 'http://127.0.0.1:9/boom'"
+                                        " BEGIN SELECT RAISE(ABORT, 'refused by the test'); END")));
     QVERIFY(wait_first_result(window));
     window.status_label->setText(marker);
     const WindowState before(window);
@@ -649,7 +611,7 @@ void TestCommands::failed_import_leaves_everything_as_it_was()
     QCOMPARE(stored_sites(), (QStringList{site_a + "|1", site_b + "|0"}));
     Settings expected = custom_settings();
     expected.sound_enabled = true;
-    QCOMPARE(stored_settings(), QStringList{settings_row(expected)});
+    QCOMPARE(stored_settings(), QStringList{row_text(settings_row(expected))});
 }
 
 void TestCommands::import_refuses_what_is_not_a_regular_file_data()
@@ -790,9 +752,9 @@ void TestCommands::import_settings()
 
     QVERIFY(driver.boxes.isEmpty());
     QCOMPARE(stored_settings(), QStringList{expected});
-    QCOMPARE(Probe().rows("SELECT typeof(beep_duration), typeof(beep_frequency),"
-                          " typeof(interval_minutes), typeof(sound_enabled),"
-                          " typeof(timeout_seconds) FROM settings"),
+    QCOMPARE(stored_rows("SELECT typeof(beep_duration), typeof(beep_frequency),"
+                         " typeof(interval_minutes), typeof(sound_enabled),"
+                         " typeof(timeout_seconds) FROM settings"),
              QStringList{QStringLiteral("integer|integer|integer|integer|integer")});
     const QStringList numbers = expected.split(QLatin1Char('|'));
     QCOMPARE(view::settings_texts(window),
@@ -846,9 +808,10 @@ void TestCommands::export_then_import_gives_the_same_store()
         QVERIFY(driver.boxes.isEmpty());
     }
     // Something else in the store meanwhile.
-    Probe().exec(QStringLiteral("DELETE FROM websites;"
-                                " INSERT INTO websites (url) VALUES ('http://127.0.0.1:9/other');"
-                                " UPDATE settings SET interval_minutes = 99, sound_enabled = 1;"));
+    QVERIFY(run_on_store(
+        QStringLiteral("DELETE FROM websites;"
+                       " INSERT INTO websites (url) VALUES ('http://127.0.0.1:9/other');"
+                       " UPDATE settings SET interval_minutes = 99, sound_enabled = 1;")));
     {
         DialogDriver driver;
         driver.file = path;
@@ -861,14 +824,14 @@ void TestCommands::export_then_import_gives_the_same_store()
     QCOMPARE(stored_sites(), site_rows(urls, flags));
     QCOMPARE(view::settings_texts(window), (QStringList{"4", "1234", "9", "2"}));
     QCOMPARE(window.sound_button->text(), sound_off);
-    QCOMPARE(stored_settings(), QStringList{settings_row(settings)});
+    QCOMPARE(stored_settings(), QStringList{row_text(settings_row(settings))});
     settings_kept_by_next_save(window, settings);
 }
 
 void TestCommands::exported_store_without_settings_imports_with_current_ones()
 {
     KorvaneGUI window;
-    Probe().exec(QStringLiteral("DELETE FROM settings"));
+    QVERIFY(run_on_store(QStringLiteral("DELETE FROM settings")));
     const QString path = file_path(QStringLiteral("no-settings.json"));
     {
         DialogDriver driver;
@@ -884,7 +847,7 @@ void TestCommands::exported_store_without_settings_imports_with_current_ones()
     }
     QCOMPARE(view::settings_texts(window), (QStringList{"2", "440", "7", "1"}));
     QCOMPARE(window.sound_button->text(), sound_off);
-    QCOMPARE(stored_settings(), QStringList{settings_row(custom_settings())});
+    QCOMPARE(stored_settings(), QStringList{row_text(settings_row(custom_settings()))});
     QCOMPARE(stored_sites(), (QStringList{site_a + "|1", site_b + "|0"}));
     settings_kept_by_next_save(window, custom_settings());
 }
@@ -975,10 +938,10 @@ void TestCommands::reset_restores_defaults()
 void TestCommands::failed_reset_leaves_everything_as_it_was()
 {
     KorvaneGUI window;
-    Probe().exec(QStringLiteral("CREATE TRIGGER refuse_default BEFORE INSERT ON websites"
-                                " WHEN NEW.url = '%1'"
-                                " BEGIN SELECT RAISE(ABORT, 'refused by the test'); END")
-                     .arg(korvane::build::default_websites().value(2)));
+    QVERIFY(run_on_store(QStringLiteral("CREATE TRIGGER refuse_default BEFORE INSERT ON websites"
+                                        " WHEN NEW.url = '%1'"
+                                        " BEGIN SELECT RAISE(ABORT, 'refused by the test'); END")
+                             .arg(korvane::build::default_websites().value(2))));
     QVERIFY(wait_first_result(window));
     window.status_label->setText(marker);
     const WindowState before(window);

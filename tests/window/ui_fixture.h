@@ -5,8 +5,7 @@
 
 // Helpers shared by the window tests: a seeded store, a window that has
 // handled its first worker's result (so only the test feeds results after
-// that), the widgets of a row, and a look into the store on a second
-// connection.
+// that), the widgets of a row, and a look into the store through the probe.
 
 #include "app/build_config.h"
 #include "app/korvane_gui.h"
@@ -14,6 +13,7 @@
 #include "monitor/manual_check_thread.h"
 #include "storage/store.h"
 #include "tests/support/first_result.h"
+#include "tests/support/store_probe.h"
 #include "tests/support/store_seeder.h"
 #include "tests/support/window_view.h"
 #include "ui/window/site_rows.h"
@@ -63,33 +63,75 @@ inline void seed_store(const std::vector<store::Site> &sites,
     korvane::testing::seed_home_store(sites, settings);
 }
 
+inline QString home_store_file()
+{
+    return store::store_file(korvane::build::store_home());
+}
+
+// The store opened the way the program opens it.
 inline store::Database second_connection()
 {
-    return store::open_store(store::store_file(korvane::build::store_home()));
+    return store::open_store(home_store_file());
+}
+
+// A stored flag or sound switch: 0 or 1, stored as a whole number. Anything
+// else fails the running test, instead of being read the lenient way the
+// program reads it.
+inline bool stored_bit(const QVariant &value, const QString &what)
+{
+    if (value.userType() != QMetaType::LongLong ||
+        (value.toLongLong() != 0 && value.toLongLong() != 1))
+        QTest::qFail(
+            qPrintable(QStringLiteral("%1 is stored as %2 (%3), not 0 or 1")
+                           .arg(what, value.toString(), QString::fromLatin1(value.typeName()))),
+            __FILE__, __LINE__);
+    return value.toLongLong() == 1;
 }
 
 inline QStringList stored_urls()
 {
-    store::Database db = second_connection();
-    QStringList urls;
-    for (const store::Site &site : store::read_websites(db.get()))
-        urls.append(site.url);
+    korvane::testing::Probe probe(home_store_file());
+    const QStringList urls = probe.urls();
+    korvane::testing::read_or_fail(probe);
     return urls;
 }
 
 inline QHash<QString, bool> stored_flags()
 {
-    store::Database db = second_connection();
+    korvane::testing::Probe probe(home_store_file());
     QHash<QString, bool> flags;
-    for (const store::Site &site : store::read_websites(db.get()))
-        flags.insert(site.url, site.enabled);
+    for (const korvane::testing::StoredSite &site : probe.websites()) {
+        const QString url = site.url.toString();
+        flags.insert(url, stored_bit(site.enabled, QStringLiteral("the flag of ") + url));
+    }
+    korvane::testing::read_or_fail(probe);
     return flags;
 }
 
+// Row 1 of the settings; a missing row, or one that is not five whole
+// numbers, fails the running test.
 inline store::Settings stored_settings()
 {
-    store::Database db = second_connection();
-    return store::read_settings(db.get()).value_or(store::Settings{});
+    korvane::testing::Probe probe(home_store_file());
+    const QVariantList row = probe.settings();
+    if (!korvane::testing::read_or_fail(probe))
+        return {};
+    bool whole = row.size() == 5;
+    for (const QVariant &value : row)
+        whole = whole && value.userType() == QMetaType::LongLong;
+    if (!whole) {
+        QTest::qFail(qPrintable(QStringLiteral("the stored settings are not five whole numbers: ") +
+                                korvane::testing::row_text(row)),
+                     __FILE__, __LINE__);
+        return {};
+    }
+    store::Settings settings;
+    settings.beep_duration = row[0].toLongLong();
+    settings.beep_frequency = row[1].toLongLong();
+    settings.interval_minutes = row[2].toLongLong();
+    settings.sound_enabled = stored_bit(row[3], QStringLiteral("the sound switch"));
+    settings.timeout_seconds = row[4].toLongLong();
+    return settings;
 }
 
 using korvane::testing::wait_first_result;
