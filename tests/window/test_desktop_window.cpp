@@ -543,11 +543,9 @@ private slots:
         edit->setFocus();
         QTest::keyClick(edit, Qt::Key_Return);
         QCOMPARE(gui->status_label->text(), status);
-        const std::optional<korvane::store::Settings> stored =
-            korvane::store::read_settings(second_connection().get());
-        QVERIFY(stored);
-        const qint64 values[] = {stored->beep_duration, stored->beep_frequency,
-                                 stored->interval_minutes, stored->timeout_seconds};
+        const korvane::store::Settings stored = stored_settings();
+        const qint64 values[] = {stored.beep_duration, stored.beep_frequency,
+                                 stored.interval_minutes, stored.timeout_seconds};
         if (status == QLatin1String("Settings applied")) {
             QCOMPARE(values[input], text.trimmed().toLongLong());
             QVERIFY(worker_replaced(*gui, old));

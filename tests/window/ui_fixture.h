@@ -68,12 +68,6 @@ inline QString home_store_file()
     return store::store_file(korvane::build::store_home());
 }
 
-// The store opened the way the program opens it.
-inline store::Database second_connection()
-{
-    return store::open_store(home_store_file());
-}
-
 // A stored flag or sound switch: 0 or 1, stored as a whole number. Anything
 // else fails the running test, instead of being read the lenient way the
 // program reads it.
