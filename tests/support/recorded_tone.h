@@ -11,6 +11,7 @@
 #include <QString>
 #include <QTest>
 #include <QVector>
+#include <QtMath> // M_PI, which mingw's <cmath> leaves out
 
 #include <algorithm>
 #include <cmath>
