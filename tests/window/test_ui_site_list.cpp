@@ -236,7 +236,13 @@ private slots:
         QTextDocument document;
         document.setHtml(label->text());
         QCOMPARE(document.toPlainText(), shown);
-        QCOMPARE(label->sizeHint().height(), site_label(*gui, 0)->sizeHint().height());
+        // One line: the symbols may come from a fallback font a little
+        // taller than the label's own (Windows), a second line doubles it.
+        const int one_line = site_label(*gui, 0)->sizeHint().height();
+        QVERIFY2(label->sizeHint().height() < one_line * 3 / 2,
+                 qPrintable(QStringLiteral("%1 px high, one line is %2")
+                                .arg(label->sizeHint().height())
+                                .arg(one_line)));
         QCOMPARE(row_widget(*gui, 1)->height(), row_widget(*gui, 0)->height());
 
         QCOMPARE(stored_urls(), (QStringList{a, url}));
