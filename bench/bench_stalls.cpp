@@ -279,7 +279,7 @@ void close_during(const QString &root, const Hang &hang, const std::string &what
     const Outcome outcome = during_hang(
         root, hang, gaps, [](KorvaneGUI &gui) { gui.close(); },
         [](KorvaneGUI &gui, const bench::LoopbackServer &) {
-            return !gui.isVisible() && !gui.db && !gui.monitor_thread;
+            return !gui.isVisible() && !gui.session().store_open() && !gui.monitor_thread;
         },
         "closing while " + what, "closed");
     bench::Row row;
@@ -365,7 +365,7 @@ Outcome import_through_dialog(KorvaneGUI &gui, const QString &file, int count, i
             work_ms = bench::ms_since(answered);
         },
         [&] {
-            return gui.websites.size() == count &&
+            return int(gui.session().sites().size()) == count &&
                    server.hang_requests() >= std::uint64_t(requests) &&
                    !QApplication::activeModalWidget();
         },
@@ -430,14 +430,15 @@ void reset_from(const QString &root, GapProbe &gaps, int count, Costs &costs)
             gaps.mark();
             answered = bench::Clock::now();
         });
-        const QStringList defaults = gui->default_websites;
+        const QStringList defaults = gui->session().default_sites();
         outcome = probe(
             [&] {
                 gui->reset_database();
                 work_ms = bench::ms_since(answered);
             },
             [&] {
-                return gui->websites == defaults &&
+                return gui->session().sites().size() == std::size_t(defaults.size()) &&
+                       gui->session().enabled_urls() == defaults &&
                        gui->unavailable_sites.size() == defaults.size() &&
                        !QApplication::activeModalWidget();
             },

@@ -80,6 +80,8 @@ public:
     QSize item_size(int row) const;
     // Whether the rows show `url`.
     bool lists(const QString &url) const { return index_.contains(url); }
+    // Whether the rows show `url` and the session monitors it (its flag).
+    bool monitors(const QString &url) const { return lists(url) && enabled(url); }
     // The row whose widget holds `widget`, or -1.
     int row_of(const QWidget *widget) const;
 
@@ -94,6 +96,9 @@ private:
 
     // Failed in the last result and enabled now.
     bool flashes(const SiteRow &row) const;
+    // The session's flag for a shown URL: found at its row's place, where the
+    // list and the rows agree; a URL no longer listed counts as enabled.
+    bool enabled(const QString &url) const;
     void follow(bool trim);
     void realise_near();
     void rebuild();
