@@ -31,6 +31,10 @@ KorvaneGUI::KorvaneGUI(QWidget *parent)
             &KorvaneGUI::show_replaced_store);
     connect(session_, &korvane::MonitorSession::settings_changed, this,
             &KorvaneGUI::update_sound_button);
+    connect(session_, &korvane::MonitorSession::site_added, site_rows,
+            &korvane::SiteRows::show_added);
+    connect(session_, &korvane::MonitorSession::site_removed, site_rows,
+            &korvane::SiteRows::show_removed);
     start_monitoring();
 
     list_flash_timer = new QTimer(this);

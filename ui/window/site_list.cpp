@@ -14,9 +14,9 @@ void KorvaneGUI::update_website_list()
 
 void KorvaneGUI::add_website()
 {
+    // The rows follow the session's site_added.
     if (!session_->add_site(korvane::text::normalise_url(site_input->text())))
         return;
-    update_website_list();
     site_input->clear();
     restart_monitoring();
 }
@@ -35,8 +35,8 @@ void KorvaneGUI::remove_website(QListWidgetItem *item)
     if (row < 0 || row >= int(session_->sites().size()))
         return;
 
+    // The rows follow the session's site_removed.
     session_->remove_site(row);
-    update_website_list();
     restart_monitoring();
 }
 

@@ -245,44 +245,37 @@ void SiteRows::show_list()
 {
     if (row_height_ == 0)
         measure_row_height();
-    const std::vector<store::Site> &websites = gui_.session().sites();
-    const int count = int(websites.size());
-    const auto url_at = [&websites](int row) -> const QString & {
-        return websites[std::size_t(row)].url;
-    };
+    const std::vector<store::Site> &sites = gui_.session().sites();
+    const int count = int(sites.size());
     bool same = int(rows_.size()) == count && list_->count() == count;
     for (int row = 0; same && row < count; ++row)
-        same = rows_[std::size_t(row)].url == url_at(row);
-    if (same) {
+        same = rows_[std::size_t(row)].url == sites[std::size_t(row)].url;
+    if (same)
         refresh();
-        return;
-    }
-    if (list_->count() == int(rows_.size())) {
-        // The one edit that add and remove make: a URL appended, or one taken
-        // out, the others in their order.
-        const int before = int(rows_.size());
-        if (count == before + 1) {
-            bool kept = true;
-            for (int row = 0; kept && row < before; ++row)
-                kept = rows_[std::size_t(row)].url == url_at(row);
-            if (kept) {
-                change_one(before, true);
-                return;
-            }
-        } else if (count + 1 == before) {
-            int row = 0;
-            while (row < count && rows_[std::size_t(row)].url == url_at(row))
-                ++row;
-            bool kept = true;
-            for (int i = row; kept && i < count; ++i)
-                kept = rows_[std::size_t(i) + 1].url == url_at(i);
-            if (kept) {
-                change_one(row, false);
-                return;
-            }
-        }
-    }
-    rebuild();
+    else
+        rebuild();
+}
+
+void SiteRows::show_added(int index)
+{
+    // The rows held the list as it was before the session appended one.
+    const int before = int(rows_.size());
+    if (row_height_ != 0 && list_->count() == before && index == before &&
+        int(gui_.session().sites().size()) == before + 1)
+        change_one(index, true);
+    else
+        show_list();
+}
+
+void SiteRows::show_removed(int index)
+{
+    // The rows held the list as it was before the session took one out.
+    const int before = int(rows_.size());
+    if (row_height_ != 0 && list_->count() == before && index >= 0 && index < before &&
+        int(gui_.session().sites().size()) + 1 == before)
+        change_one(index, false);
+    else
+        show_list();
 }
 
 void SiteRows::rebuild()

@@ -59,10 +59,14 @@ public:
     SiteRows(KorvaneGUI &gui, QListWidget *list);
     ~SiteRows() override;
 
-    // Shows the window's list: a result, or one site added or removed,
-    // keeps the rows; any other change builds them again. Either way what
-    // they show is what freshly built rows would.
+    // Shows the session's list: a result, or flags changed, keeps the rows;
+    // another list builds them again. Either way what they show is what
+    // freshly built rows would.
     void show_list();
+    // The session's one site added or removed at `index`: the other rows
+    // are kept (rows that no longer match the list are built again).
+    void show_added(int index);
+    void show_removed(int index);
     // One tick of the list flasher: the failing rows whose site is enabled
     // now take the phase's colour.
     void flash(bool red);
