@@ -76,7 +76,7 @@ void KorvaneGUI::start_monitoring()
     const korvane::store::Settings &settings = session_->settings();
     auto *worker = new KorvaneThread(session_->enabled_urls(), settings.interval_minutes,
                                      settings.timeout_seconds, this);
-    worker->paused = monitoring_paused;
+    worker->paused = session_->paused();
     connect(worker, &KorvaneThread::status_updated, this, &KorvaneGUI::update_status,
             Qt::QueuedConnection);
     connect(

@@ -107,9 +107,6 @@ public:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     // --- fields, in the order they are first set
-    QStringList unavailable_sites;
-    QStringList available_sites;
-    bool monitoring_paused = false;
     bool flash_state = false;
     int alert_flash_count = 0;
     // The countdown starts from the built-in interval, before the stored

@@ -193,7 +193,8 @@ std::unique_ptr<KorvaneGUI> open_window(const QString &home, const QStringList &
     if (!gui)
         return nullptr;
     if (first_result &&
-        !wait_for([&] { return gui->unavailable_sites.size() == sites.size(); }, 20000)) {
+        !wait_for([&] { return gui->session().last_result().unavailable.size() == sites.size(); },
+                  20000)) {
         error = "the first result did not arrive";
         return nullptr;
     }
@@ -439,7 +440,7 @@ void reset_from(const QString &root, GapProbe &gaps, int count, Costs &costs)
             [&] {
                 return gui->session().sites().size() == std::size_t(defaults.size()) &&
                        gui->session().enabled_urls() == defaults &&
-                       gui->unavailable_sites.size() == defaults.size() &&
+                       gui->session().last_result().unavailable.size() == defaults.size() &&
                        !QApplication::activeModalWidget();
             },
             30000, 300, gaps);
@@ -482,12 +483,13 @@ void startup_with(const QString &root, GapProbe &gaps, int count)
     const bool painted =
         run_until([&] { return gui && watch.paints() > 0; }, 60000, 0, first_frame_ms);
     gaps.mark();
-    outcome.ended = painted && run_until(
-                                   [&] {
-                                       return gui->unavailable_sites.size() == count &&
-                                              !gui->site_rows->flashing_rows().isEmpty();
-                                   },
-                                   30000, 1200, outcome.took_ms);
+    outcome.ended =
+        painted && run_until(
+                       [&] {
+                           return gui->session().last_result().unavailable.size() == count &&
+                                  !gui->site_rows->flashing_rows().isEmpty();
+                       },
+                       30000, 1200, outcome.took_ms);
     gaps.stop();
     outcome.longest = gaps.longest_since_mark();
     if (!outcome.ended)

@@ -270,4 +270,18 @@ void MonitorSession::close_store()
     db_.reset();
 }
 
+void MonitorSession::take_result(const CheckResult &result)
+{
+    last_result_ = result;
+    emit result_arrived();
+}
+
+void MonitorSession::pause(bool paused)
+{
+    if (paused == paused_)
+        return;
+    paused_ = paused;
+    emit pause_changed(paused_);
+}
+
 } // namespace korvane

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "monitor/site_check.h"
 #include "storage/store.h"
 
 #include <QObject>
@@ -12,9 +13,9 @@
 namespace korvane {
 
 // The monitor's state without any widget: the sites in their order, each
-// with its flag, the settings, and the store connection they are saved
-// through. It changes through its commands and tells its views what changed;
-// the views (the window, the tests) never write it directly.
+// with its flag, the settings, the store connection they are saved through,
+// the last result and whether monitoring is paused. It changes through its commands and tells its
+// views what changed; the views (the window, the tests) never write it directly.
 //
 // Every command stores at once. A save the store refuses keeps the change in
 // memory and is reported (the command returns false, `save_failed` is
@@ -44,6 +45,11 @@ public:
     // The open connection, for looking at the store's own settings (a test's
     // busy timeout); null once closed.
     sqlite3 *connection() const { return db_.get(); }
+
+    // The last sweep's outcome as it was reported: it may name sites removed
+    // since, which the views pass over.
+    const CheckResult &last_result() const { return last_result_; }
+    bool paused() const { return paused_; }
 
     // True while the store lags behind because a save was refused; the
     // refusal's text.
@@ -78,6 +84,10 @@ public:
     // Closes the store; nothing is saved after this.
     void close_store();
 
+    // A sweep's outcome (from a worker or the manual check).
+    void take_result(const CheckResult &result);
+    void pause(bool paused);
+
     // The store's lock could not be written at start: `take_lock` tries
     // again, true once it holds it.
     void run_without_lock(std::function<bool()> take_lock);
@@ -99,6 +109,8 @@ signals:
     void save_caught_up();
     // True when the copy runs without the store's lock, false once taken.
     void lock_warning_changed(bool without_lock);
+    void result_arrived();
+    void pause_changed(bool paused);
 
 private:
     // Runs one store write in a transaction: true when committed.
@@ -127,6 +139,8 @@ private:
     std::function<bool()> take_lock_;
     // Until the constructor has finished, a refused save ends the start.
     bool started_ = false;
+    CheckResult last_result_;
+    bool paused_ = false;
 };
 
 } // namespace korvane

@@ -9,7 +9,7 @@
 
 void KorvaneGUI::manual_check()
 {
-    if (monitoring_paused || closing)
+    if (session_->paused() || closing)
         return;
     status_label->setText(QStringLiteral("Checking now..."));
     check_now_button->setEnabled(false);

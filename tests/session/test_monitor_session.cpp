@@ -1,6 +1,6 @@
 // The monitor's state on its own, without any widget: what each command
 // changes, tells and stores, refused saves and their catching up, import,
-// export, reset and the start.
+// export, reset and the start, the last result and the pause.
 #include "session/monitor_session.h"
 #include "tests/support/import_file.h"
 #include "tests/support/store_probe.h"
@@ -398,6 +398,38 @@ private slots:
         Probe probe(file);
         QCOMPARE(stored_sites(probe), with_flags(defaults));
         QCOMPARE(probe.settings(), settings_row(store::Settings{}));
+    }
+
+    void result_and_pause_are_held_and_told()
+    {
+        auto session = start();
+        QSignalSpy results(session.get(), &MonitorSession::result_arrived);
+        QSignalSpy pauses(session.get(), &MonitorSession::pause_changed);
+        QVERIFY(session->last_result().available.isEmpty());
+        QVERIFY(session->last_result().unavailable.isEmpty());
+
+        session->take_result({{defaults[0]}, {defaults[2], "http://127.0.0.1:9/gone"}});
+        QCOMPARE(results.count(), 1);
+        QCOMPARE(session->last_result().available, QStringList{defaults[0]});
+        QCOMPARE(session->last_result().unavailable,
+                 (QStringList{defaults[2], "http://127.0.0.1:9/gone"}));
+        // The next one replaces it whole.
+        session->take_result({{}, {defaults[1]}});
+        QCOMPARE(results.count(), 2);
+        QVERIFY(session->last_result().available.isEmpty());
+        QCOMPARE(session->last_result().unavailable, QStringList{defaults[1]});
+
+        // Told on a change only; nothing of it is stored.
+        const QStringList rows_before = Probe(file).site_rows();
+        QVERIFY(!session->paused());
+        session->pause(true);
+        session->pause(true);
+        QVERIFY(session->paused());
+        session->pause(false);
+        QCOMPARE(pauses.count(), 2);
+        QCOMPARE(pauses.at(0).at(0).toBool(), true);
+        QCOMPARE(pauses.at(1).at(0).toBool(), false);
+        QCOMPARE(Probe(file).site_rows(), rows_before);
     }
 
     void missing_lock_is_tried_until_taken()

@@ -15,11 +15,12 @@
 
 void KorvaneGUI::toggle_pause()
 {
-    monitoring_paused = !monitoring_paused;
+    session_->pause(!session_->paused());
+    const bool paused = session_->paused();
     if (monitor_thread)
-        monitor_thread->paused = monitoring_paused;
+        monitor_thread->paused = paused;
 
-    if (monitoring_paused) {
+    if (paused) {
         pause_button->setText(korvane::looks::resume_text());
         pause_button->setStyleSheet(korvane::looks::pause_paused());
         pause_button->setAccessibleName(QStringLiteral("Resume monitoring"));
@@ -39,8 +40,8 @@ void KorvaneGUI::update_monitor_indicator()
 {
     if (!monitor_indicator)
         return;
-    monitor_indicator->setStyleSheet(monitoring_paused ? korvane::looks::yellow_dot()
-                                                       : korvane::looks::green_dot());
+    monitor_indicator->setStyleSheet(session_->paused() ? korvane::looks::yellow_dot()
+                                                        : korvane::looks::green_dot());
 }
 
 void KorvaneGUI::toggle_sound()
@@ -97,7 +98,7 @@ void KorvaneGUI::apply_settings()
 
 void KorvaneGUI::update_countdown()
 {
-    if (!monitoring_paused) {
+    if (!session_->paused()) {
         // Compared before subtracting, so the most negative count cannot wrap.
         if (countdown_seconds <= 1)
             countdown_seconds =

@@ -330,12 +330,13 @@ void SiteRows::take_result()
 {
     enum : char { unknown, up, down };
     std::vector<char> state(rows_.size(), unknown);
-    for (const QString &url : qAsConst(gui_.available_sites)) {
+    const CheckResult &result = gui_.session().last_result();
+    for (const QString &url : result.available) {
         const auto at = index_.constFind(url);
         if (at != index_.cend())
             state[std::size_t(*at)] = up;
     }
-    for (const QString &url : qAsConst(gui_.unavailable_sites)) {
+    for (const QString &url : result.unavailable) {
         const auto at = index_.constFind(url);
         if (at != index_.cend() && state[std::size_t(*at)] != up)
             state[std::size_t(*at)] = down;

@@ -9,8 +9,7 @@
 
 void KorvaneGUI::update_status(const QStringList &available, const QStringList &unavailable)
 {
-    available_sites = available;
-    unavailable_sites = unavailable;
+    session_->take_result({available, unavailable});
 
     // Only sites still listed and enabled count, for the banner and the
     // desktop alike: a sweep begun before an edit reports what the list held
