@@ -51,16 +51,6 @@ QStringList enabled_of(const QStringList &sites)
     return urls;
 }
 
-template <typename Error, typename Run> bool throws(Run &&run)
-{
-    try {
-        run();
-    } catch (const Error &) {
-        return true;
-    }
-    return false;
-}
-
 QStringList with_flags(const QStringList &urls, const QString &flag = QStringLiteral("1"))
 {
     QStringList list;
@@ -140,7 +130,7 @@ private slots:
                                "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
         }
         const QByteArray before = korvane::testing::file_bytes(file);
-        QVERIFY(throws<store::StoreError>([this] { start(); }));
+        QVERIFY_EXCEPTION_THROWN(start(), store::StoreError);
         if (fault == "garbage")
             QCOMPARE(korvane::testing::file_bytes(file), before);
     }
@@ -366,7 +356,7 @@ private slots:
         if (!contents.isEmpty())
             QVERIFY(korvane::testing::write_file(path, contents));
 
-        QVERIFY(throws<std::exception>([&] { session->import_file(path); }));
+        QVERIFY_EXCEPTION_THROWN(session->import_file(path), std::exception);
         QCOMPARE(replaced.count(), 0);
         QCOMPARE(held_sites(*session), held_before);
         QCOMPARE(settings_row(session->settings()), settings_row(4, 500, 6, 0, 7));
@@ -378,7 +368,7 @@ private slots:
     {
         auto session = start();
         const QByteArray before = korvane::testing::file_bytes(file);
-        QVERIFY(throws<std::exception>([&] { session->export_file(file); }));
+        QVERIFY_EXCEPTION_THROWN(session->export_file(file), std::exception);
         QCOMPARE(korvane::testing::file_bytes(file), before);
     }
 
