@@ -11,8 +11,6 @@
 
 namespace korvane {
 
-namespace json_io = korvane::json_io;
-
 MonitorSession::MonitorSession(const QString &store_path, QStringList default_sites,
                                QObject *parent)
     : QObject(parent)
