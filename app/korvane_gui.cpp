@@ -14,13 +14,27 @@ KorvaneGUI::KorvaneGUI(QWidget *parent)
     setWindowTitle(QStringLiteral("Korvane"));
     setGeometry(10, 35, 900, 950);
 
-    default_websites = korvane::build::default_websites();
-
-    init_db();
-    load_settings();
-    websites = load_websites();
+    // First: everything below shows its state.
+    session_ = new korvane::MonitorSession(korvane::store::store_file(korvane::build::store_home()),
+                                           korvane::build::default_websites(), this);
 
     init_ui();
+    connect(session_, &korvane::MonitorSession::save_failed, this, &KorvaneGUI::on_save_failed);
+    connect(session_, &korvane::MonitorSession::save_caught_up, this,
+            &KorvaneGUI::on_save_caught_up);
+    connect(session_, &korvane::MonitorSession::lock_warning_changed, this,
+            [this](bool without_lock) {
+                if (!without_lock)
+                    on_lock_taken();
+            });
+    connect(session_, &korvane::MonitorSession::sites_replaced, this,
+            &KorvaneGUI::show_replaced_store);
+    connect(session_, &korvane::MonitorSession::settings_changed, this,
+            &KorvaneGUI::update_sound_button);
+    connect(session_, &korvane::MonitorSession::site_added, site_rows,
+            &korvane::SiteRows::show_added);
+    connect(session_, &korvane::MonitorSession::site_removed, site_rows,
+            &korvane::SiteRows::show_removed);
     start_monitoring();
 
     list_flash_timer = new QTimer(this);
@@ -55,22 +69,14 @@ KorvaneGUI::~KorvaneGUI()
     site_rows = nullptr;
 }
 
-QStringList KorvaneGUI::enabled_sites() const
-{
-    QStringList enabled;
-    for (const QString &url : websites) {
-        if (website_enabled.value(url, true))
-            enabled.append(url);
-    }
-    return enabled;
-}
-
 void KorvaneGUI::start_monitoring()
 {
     if (closing)
         return;
-    auto *worker = new KorvaneThread(enabled_sites(), interval_minutes, timeout_seconds, this);
-    worker->paused = monitoring_paused;
+    const korvane::store::Settings &settings = session_->settings();
+    auto *worker = new KorvaneThread(session_->enabled_urls(), settings.interval_minutes,
+                                     settings.timeout_seconds, this);
+    worker->paused = session_->paused();
     connect(worker, &KorvaneThread::status_updated, this, &KorvaneGUI::update_status,
             Qt::QueuedConnection);
     connect(
@@ -79,7 +85,7 @@ void KorvaneGUI::start_monitoring()
     worker->start();
     monitor_thread = worker;
 
-    countdown_seconds = korvane::store::interval_seconds(interval_minutes);
+    countdown_seconds = korvane::store::interval_seconds(settings.interval_minutes);
     update_monitor_indicator();
 }
 
@@ -145,6 +151,6 @@ void KorvaneGUI::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    db.reset();
+    session_->close_store();
     event->accept();
 }

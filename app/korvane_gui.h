@@ -1,8 +1,8 @@
 #pragma once
 
+#include "session/monitor_session.h"
 #include "storage/store.h"
 
-#include <QHash>
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
@@ -27,40 +27,32 @@ class SiteRows;
 class ToneGenerator;
 } // namespace korvane
 
-// The one window and its controller. It owns every piece of the program's
-// state, the store connection, the workers and the timers; everything here
-// runs on the UI thread. The member functions live in app/ and in the window/
-// folder of their subsystem (monitor/window/, storage/window/, ui/window/).
+// The one window and its controller. It owns the monitor's session (the
+// sites, the settings and the store, changed only through the session's
+// commands), the workers and the timers; everything here runs on the UI
+// thread. The member functions live in app/ and in the window/ folder of
+// their subsystem (monitor/window/, storage/window/, ui/window/).
 //
-// The state is public so that the tests can look at it and drive it the way
-// the handlers do.
+// The window's own state is public so that the tests can look at it and
+// drive it the way the handlers do.
 class KorvaneGUI : public QMainWindow {
     Q_OBJECT
 
 public:
-    // Opens the store, builds the window and starts monitoring. Throws
-    // korvane::store::StoreError when the store cannot be opened or read.
+    // Opens the store (through the session), builds the window and starts
+    // monitoring. Throws korvane::store::StoreError when the store cannot be
+    // opened or read.
     explicit KorvaneGUI(QWidget *parent = nullptr);
     ~KorvaneGUI() override;
+
+    // The monitor's state and its store, made first and owned by the window.
+    korvane::MonitorSession &session() const { return *session_; }
 
     // --- app/: monitoring and shutdown
     void start_monitoring();
     void restart_monitoring();
-    QStringList enabled_sites() const;
 
-    // --- storage/window/: the store (store_gui.cpp)
-    void init_db();
-    QStringList load_websites();
-    void load_settings();
-    bool save_settings();
-    bool save_websites();
-    korvane::store::Settings current_settings() const;
-    void set_settings(const korvane::store::Settings &settings);
-    // The stored list, or the built-in defaults stored into an empty one,
-    // with their flags; to be run inside a transaction.
-    QStringList read_websites_or_defaults(QHash<QString, bool> &enabled);
-    // Throws when the store file is no longer the one opened at start.
-    void check_store_file() const;
+    // --- storage/window/: what the window says about the store (store_gui.cpp)
     // After a result: the warnings stay while the store lags behind or its
     // lock is missing.
     void keep_save_warning();
@@ -69,16 +61,9 @@ public:
     void run_without_lock(std::function<bool()> take_lock);
     // Asked when the window is to close: true when it may.
     bool may_close_with_unsaved_changes();
-    // Import and reset: replaces the store's sites (those `insert_sites`
-    // writes) and settings in one transaction, then the window shows what it
-    // wrote and read back. Throws, with the store as it was, on failure;
-    // nothing can fail after the commit.
-    void replace_store(const korvane::store::Settings &settings,
-                       const std::function<void()> &insert_sites);
-    // The fields take the replaced contents, then the list, the worker and
-    // the inputs follow. Reads nothing from the store.
-    void show_replaced_store(const korvane::store::Settings &settings, const QStringList &sites,
-                             const QHash<QString, bool> &enabled);
+    // After an import or a reset: the list, the worker and the inputs follow
+    // the replaced state.
+    void show_replaced_store();
 
     // --- storage/window/: menu commands (import_export.cpp, reset_folder.cpp)
     void export_database();
@@ -122,33 +107,12 @@ public:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     // --- fields, in the order they are first set
-    QStringList default_websites;
-    qint64 beep_duration = korvane::store::Settings{}.beep_duration;
-    qint64 beep_frequency = korvane::store::Settings{}.beep_frequency;
-    qint64 interval_minutes = korvane::store::Settings{}.interval_minutes;
-    qint64 timeout_seconds = korvane::store::Settings{}.timeout_seconds;
-    bool sound_enabled = korvane::store::Settings{}.sound_enabled;
-    QStringList unavailable_sites;
-    QStringList available_sites;
-    bool monitoring_paused = false;
     bool flash_state = false;
     int alert_flash_count = 0;
     // The countdown starts from the built-in interval, before the stored
     // settings are read; it shows the stored one from the first tick on.
     qint64 countdown_seconds =
         korvane::store::interval_seconds(korvane::store::Settings{}.interval_minutes);
-    QString db_path;
-    korvane::store::Database db;
-    // The file the store was opened on, to notice it deleted or replaced.
-    korvane::store::FileId db_file_id;
-    // Set while the store lags behind the window because a save was
-    // refused; every save then writes the whole state. The refusal's text.
-    bool store_behind = false;
-    QString save_failure;
-    // Set while this copy runs without the store's lock.
-    std::function<bool()> take_store_lock;
-    QStringList websites;
-    QHash<QString, bool> website_enabled;
 
     // widgets (built by init_ui, owned by the window)
     QLineEdit *site_input = nullptr;
@@ -195,14 +159,10 @@ protected:
 private:
     void on_monitor_finished(KorvaneThread *worker);
     void finish_close_if_idle();
-    // Runs one store write in a transaction: true when committed; on failure
-    // the status line says so and the edit stays in memory (during the
-    // start, the failure is passed on instead).
-    template <typename Write> bool commit_or_report(Write &&write);
-    // Writes the sites, the settings or both in one transaction.
-    bool save_state(bool sites, bool settings);
-    // The store holds what the window shows again.
-    void store_caught_up();
-    // Tries the missing lock again: true while this copy still runs without it.
-    bool runs_without_lock();
+    // The status line's part of the store's reports.
+    void on_save_failed();
+    void on_save_caught_up();
+    void on_lock_taken();
+
+    korvane::MonitorSession *session_ = nullptr;
 };

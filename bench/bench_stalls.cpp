@@ -193,7 +193,8 @@ std::unique_ptr<KorvaneGUI> open_window(const QString &home, const QStringList &
     if (!gui)
         return nullptr;
     if (first_result &&
-        !wait_for([&] { return gui->unavailable_sites.size() == sites.size(); }, 20000)) {
+        !wait_for([&] { return gui->session().last_result().unavailable.size() == sites.size(); },
+                  20000)) {
         error = "the first result did not arrive";
         return nullptr;
     }
@@ -279,7 +280,7 @@ void close_during(const QString &root, const Hang &hang, const std::string &what
     const Outcome outcome = during_hang(
         root, hang, gaps, [](KorvaneGUI &gui) { gui.close(); },
         [](KorvaneGUI &gui, const bench::LoopbackServer &) {
-            return !gui.isVisible() && !gui.db && !gui.monitor_thread;
+            return !gui.isVisible() && !gui.session().store_open() && !gui.monitor_thread;
         },
         "closing while " + what, "closed");
     bench::Row row;
@@ -365,7 +366,7 @@ Outcome import_through_dialog(KorvaneGUI &gui, const QString &file, int count, i
             work_ms = bench::ms_since(answered);
         },
         [&] {
-            return gui.websites.size() == count &&
+            return int(gui.session().sites().size()) == count &&
                    server.hang_requests() >= std::uint64_t(requests) &&
                    !QApplication::activeModalWidget();
         },
@@ -430,15 +431,16 @@ void reset_from(const QString &root, GapProbe &gaps, int count, Costs &costs)
             gaps.mark();
             answered = bench::Clock::now();
         });
-        const QStringList defaults = gui->default_websites;
+        const QStringList defaults = gui->session().default_sites();
         outcome = probe(
             [&] {
                 gui->reset_database();
                 work_ms = bench::ms_since(answered);
             },
             [&] {
-                return gui->websites == defaults &&
-                       gui->unavailable_sites.size() == defaults.size() &&
+                return gui->session().sites().size() == std::size_t(defaults.size()) &&
+                       gui->session().enabled_urls() == defaults &&
+                       gui->session().last_result().unavailable.size() == defaults.size() &&
                        !QApplication::activeModalWidget();
             },
             30000, 300, gaps);
@@ -481,12 +483,13 @@ void startup_with(const QString &root, GapProbe &gaps, int count)
     const bool painted =
         run_until([&] { return gui && watch.paints() > 0; }, 60000, 0, first_frame_ms);
     gaps.mark();
-    outcome.ended = painted && run_until(
-                                   [&] {
-                                       return gui->unavailable_sites.size() == count &&
-                                              !gui->site_rows->flashing_rows().isEmpty();
-                                   },
-                                   30000, 1200, outcome.took_ms);
+    outcome.ended =
+        painted && run_until(
+                       [&] {
+                           return gui->session().last_result().unavailable.size() == count &&
+                                  !gui->site_rows->flashing_rows().isEmpty();
+                       },
+                       30000, 1200, outcome.took_ms);
     gaps.stop();
     outcome.longest = gaps.longest_since_mark();
     if (!outcome.ended)

@@ -53,7 +53,7 @@ std::unique_ptr<KorvaneGUI> open_window(const QString &home, const QStringList &
     watch.watch(gui.get());
     gui->show();
     const auto start = bench::Clock::now();
-    while (gui->unavailable_sites.size() != sites.size() || watch.paints() == 0) {
+    while (gui->session().last_result().unavailable.size() != sites.size() || watch.paints() == 0) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         if (bench::ms_since(start) > 20000) {
             error = "the window's first result did not arrive";

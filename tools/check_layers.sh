@@ -4,7 +4,9 @@
 # (app/korvane_gui.h) or a Qt Widgets header. The tone (ui/tone/) may use Qt
 # Widgets for the desktop's beep, but not the window class; so may compat/,
 # where Qt 5 and Qt 6 differ, whose files go into the library that uses them.
-# The widget-free libraries include none of each other's headers.
+# The widget-free libraries include none of each other's headers; the one
+# above them, the monitor's state in session/, may include those of monitor/
+# and storage/ (and compat/), and nothing of ui/ or app/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -41,7 +43,8 @@ widget_pattern="^[[:space:]]*#[[:space:]]*include[[:space:]]*<(QtWidgets(/[^>]*)
 window_pattern='^[[:space:]]*#[[:space:]]*include[[:space:]]*"app/korvane_gui\.h"'
 
 mapfile -t lower < <(git ls-files 'monitor/*.cpp' 'monitor/*.h' 'storage/*.cpp' 'storage/*.h' \
-    'ui/*.cpp' 'ui/*.h' 'compat/*.cpp' 'compat/*.h' | grep -v -E '^[^/]+/(.*/)?window/')
+    'ui/*.cpp' 'ui/*.h' 'compat/*.cpp' 'compat/*.h' 'session/*.cpp' 'session/*.h' |
+    grep -v -E '^[^/]+/(.*/)?window/')
 failed=0
 for file in "${lower[@]}"; do
     if grep -n -E "$window_pattern" "$file" | sed "s|^|$file:|" | grep .; then
@@ -59,12 +62,15 @@ if ((failed)); then
 fi
 
 # Each widget-free library stands on its own: its files include the
-# project's headers only from their own folder and from compat/.
+# project's headers only from their own folder and from compat/; session/
+# also from the libraries below it, monitor/ and storage/.
 for file in "${lower[@]}"; do
     folder=${file%%/*}
     [[ "$folder" == compat ]] && continue
-    if grep -n -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"(app|monitor|storage|ui)/' "$file" |
-        grep -v -E "#[[:space:]]*include[[:space:]]*\"$folder/" | sed "s|^|$file:|" | grep .; then
+    allowed=$folder
+    [[ "$folder" == session ]] && allowed="(session|monitor|storage)"
+    if grep -n -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"(app|monitor|storage|ui|session)/' "$file" |
+        grep -v -E "#[[:space:]]*include[[:space:]]*\"$allowed/" | sed "s|^|$file:|" | grep .; then
         failed=1
     fi
 done

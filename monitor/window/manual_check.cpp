@@ -9,7 +9,7 @@
 
 void KorvaneGUI::manual_check()
 {
-    if (monitoring_paused || closing)
+    if (session_->paused() || closing)
         return;
     status_label->setText(QStringLiteral("Checking now..."));
     check_now_button->setEnabled(false);
@@ -18,7 +18,8 @@ void KorvaneGUI::manual_check()
     if (closing)
         return;
 
-    auto *worker = new ManualCheckThread(enabled_sites(), timeout_seconds, this);
+    auto *worker =
+        new ManualCheckThread(session_->enabled_urls(), session_->settings().timeout_seconds, this);
     manual_check_thread = worker;
     connect(worker, &ManualCheckThread::check_completed, this,
             &KorvaneGUI::on_manual_check_complete, Qt::QueuedConnection);
@@ -41,7 +42,7 @@ void KorvaneGUI::on_manual_check_complete(const QStringList &available,
     if (closing)
         return;
     update_status(available, unavailable);
-    countdown_seconds = korvane::store::interval_seconds(interval_minutes);
+    countdown_seconds = korvane::store::interval_seconds(session_->settings().interval_minutes);
     status_label->setText(QStringLiteral("Manual check complete"));
     keep_save_warning();
     check_now_button->setEnabled(true);

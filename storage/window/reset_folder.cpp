@@ -10,8 +10,6 @@
 #include <QProcess>
 #include <QStandardPaths>
 
-namespace store = korvane::store;
-
 void KorvaneGUI::reset_database()
 {
     const QMessageBox::StandardButton answer = QMessageBox::question(
@@ -23,10 +21,7 @@ void KorvaneGUI::reset_database()
         return;
 
     try {
-        replace_store(store::Settings{}, [&] {
-            for (const QString &url : default_websites)
-                store::insert_website(db.get(), url, true);
-        });
+        session_->reset();
     } catch (...) {
         korvane::ui::show_command_failure(this, QStringLiteral("Reset Error"),
                                           QStringLiteral("Failed to reset database"));
@@ -37,7 +32,7 @@ void KorvaneGUI::reset_database()
 
 void KorvaneGUI::open_database_folder()
 {
-    const QString folder = QFileInfo(db_path).absolutePath();
+    const QString folder = QFileInfo(session_->store_path()).absolutePath();
     const auto refuse = [this](const QString &reason) {
         korvane::ui::show_plain_message(
             this, QMessageBox::Warning, QStringLiteral("Open Folder Error"),

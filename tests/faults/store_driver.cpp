@@ -183,7 +183,7 @@ int main(int argc, char *argv[])
                 gui->close();
                 QElapsedTimer waited;
                 waited.start();
-                while (gui->db && waited.elapsed() < 10000)
+                while (gui->session().store_open() && waited.elapsed() < 10000)
                     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
                 for (const korvane::testing::DialogDriver::Box &box : dialogs.boxes) {
                     if (box.buttons & QMessageBox::Yes)

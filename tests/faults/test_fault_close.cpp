@@ -96,7 +96,7 @@ private slots:
         gui->close();
         QTRY_VERIFY_WITH_TIMEOUT(!gui->isVisible(), 5000);
         const qint64 took = clock.elapsed();
-        QVERIFY(!gui->db);
+        QVERIFY(!gui->session().store_open());
         QVERIFY(!gui->monitor_thread);
         // The goal is well under a second; the bound leaves room for a loaded host.
         QVERIFY2(took < 1500 * korvane::faults::slowdown(), qPrintable(QString::number(took)));

@@ -24,7 +24,7 @@ private slots:
         qputenv("HOME", QFile::encodeName(profile.path()));
         {
             KorvaneGUI gui;
-            QCOMPARE(gui.db_path, korvane::store::store_file(own.path()));
+            QCOMPARE(gui.session().store_path(), korvane::store::store_file(own.path()));
         }
         QVERIFY(QFileInfo::exists(korvane::store::store_file(own.path())));
         QVERIFY(!QFileInfo::exists(profile.filePath(QStringLiteral(".korvane"))));

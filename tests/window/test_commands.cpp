@@ -1002,12 +1002,12 @@ void TestCommands::store_refusing_after_the_commit()
     driver.file = path;
     driver.answer = QMessageBox::Yes;
     bool committed = false;
-    sqlite3_set_authorizer(window.db.get(), refuse_after_commit, &committed);
+    sqlite3_set_authorizer(window.session().connection(), refuse_after_commit, &committed);
     if (importing)
         window.import_database();
     else
         window.reset_database();
-    sqlite3_set_authorizer(window.db.get(), nullptr, nullptr);
+    sqlite3_set_authorizer(window.session().connection(), nullptr, nullptr);
 
     QVERIFY(committed);
     const QStringList defaults = korvane::build::default_websites();

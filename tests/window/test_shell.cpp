@@ -192,7 +192,7 @@ private slots:
         // The request is given up, not waited out (its timeout is 1 s).
         QVERIFY2(clock.elapsed() < 800, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(!window->monitor_thread);
-        QVERIFY(!window->db);
+        QVERIFY(!window->session().store_open());
         QVERIFY2(probe.longest_ms() < 300, qPrintable(QString::number(probe.longest_ms())));
         QTRY_COMPARE(worker_count(*window), 0);
         QCOMPARE(server->requests().size(), 1);

@@ -144,11 +144,10 @@ private slots:
         Probe probe(file);
         QCOMPARE(probe.settings(), settings_row(10, 1000, 15, 1, 10));
 
-        // Later it is the fields of the moment, not the built-in values.
-        gui->set_settings({7, 880, 2, 3, false});
-        QVERIFY(probe.exec("DELETE FROM settings"));
-        gui->load_settings();
+        // Later it is the settings of the moment, not the built-in values.
+        QVERIFY(gui->session().apply_settings({7, 880, 2, 3, false}));
         QCOMPARE(probe.settings(), settings_row(7, 880, 2, 0, 3));
+        QVERIFY(probe.exec("DELETE FROM settings"));
         // The window still holds them: the next change stores them again.
         gui->toggle_sound();
         QVERIFY(view::sound_on(*gui));
@@ -188,9 +187,12 @@ private slots:
         auto gui = start();
         const QString a = "http://127.0.0.1:9/a", b = "http://127.0.0.1:9/b",
                       c = "http://127.0.0.1:9/c";
-        gui->websites = QStringList{c, a, b};
-        gui->website_enabled = {{a, false}, {"http://127.0.0.1:9/elsewhere", false}};
-        QVERIFY(gui->save_websites());
+        MonitorSession &session = gui->session();
+        while (!session.sites().empty())
+            QVERIFY(session.remove_site(0));
+        for (const QString &url : {c, a, b})
+            QVERIFY(session.add_site(url));
+        QVERIFY(session.set_enabled(1, false));
         Probe probe(file);
         QCOMPARE(urls_and_flags(probe), (QStringList{c + "|1", a + "|0", b + "|1"}));
     }
@@ -206,17 +208,24 @@ private slots:
             }
             return qint64(-1);
         };
-        gui->websites.insert(2, site);
-        QVERIFY(gui->save_websites());
+        MonitorSession &session = gui->session();
+        // Into the middle of the list: the sites after it go and come back.
+        const auto insert_at_2 = [&] {
+            const QStringList after = defaults.mid(2);
+            while (session.sites().size() > 2)
+                QVERIFY(session.remove_site(2));
+            QVERIFY(session.add_site(site));
+            for (const QString &url : after)
+                QVERIFY(session.add_site(url));
+        };
+        insert_at_2();
         const qint64 first = id_of_site();
         QVERIFY(first > 0);
 
-        gui->websites.removeAll(site);
-        QVERIFY(gui->save_websites());
+        QVERIFY(session.remove_site(session.index_of(site)));
         QCOMPARE(id_of_site(), qint64(-1));
 
-        gui->websites.insert(2, site);
-        QVERIFY(gui->save_websites());
+        insert_at_2();
         QVERIFY(id_of_site() > first);
         QStringList expected = defaults;
         expected.insert(2, site);
@@ -226,8 +235,7 @@ private slots:
     void disabled_site_stays_disabled_after_a_restart()
     {
         auto gui = start();
-        gui->website_enabled[defaults[1]] = false;
-        QVERIFY(gui->save_websites());
+        QVERIFY(gui->session().set_enabled(1, false));
         gui.reset();
 
         gui = start();
@@ -290,30 +298,22 @@ private slots:
         QFETCH(QString, fault);
         auto gui = start();
         QVERIFY(gui->status_label);
-        QVERIFY(sqlite3_busy_timeout(gui->db.get(), 200) == SQLITE_OK); // keeps the case short
+        QVERIFY(sqlite3_busy_timeout(gui->session().connection(), 200) ==
+                SQLITE_OK); // keeps the case short
         Probe probe(file);
         const QStringList sites_before = probe.site_rows();
         const QVariantList settings_before = probe.settings();
 
-        // The edit, as a handler makes it before saving; the rows it should
-        // leave in the store once a save gets through.
+        // The rows the edit should leave in the store once a save gets through.
         const QString added = "http://127.0.0.1:9/added";
+        // Too long for the pages the full store has left.
+        const QString bulky = QStringLiteral("http://127.0.0.1:9/bulky/") + QString(60000, 'q');
         QStringList edited_sites;
         for (const QString &url : defaults)
             edited_sites.append(url + '|' + (settings || url != defaults[0] ? '1' : '0'));
-        if (settings) {
-            gui->set_settings({77, 500, 3, 2, false});
-        } else {
-            gui->website_enabled[defaults[0]] = false;
-            if (fault == "full") {
-                for (int i = 0; i < 200; ++i) {
-                    const QString bulky =
-                        QStringLiteral("http://127.0.0.1:9/%1/").arg(i) + QString(300, 'q');
-                    gui->websites.append(bulky);
-                    edited_sites.append(bulky + "|1");
-                }
-            }
-            gui->websites.append(added);
+        if (!settings) {
+            if (fault == "full")
+                edited_sites.append(bulky + "|1");
             edited_sites.append(added + "|1");
         }
 
@@ -328,13 +328,24 @@ private slots:
                                    .arg(table, when)));
         } else if (fault == "full") {
             const QByteArray pages = probe.rows("PRAGMA page_count")[0][0].toByteArray();
-            QVERIFY(exec_on(gui->db.get(), "PRAGMA max_page_count = " + pages));
+            QVERIFY(exec_on(gui->session().connection(), "PRAGMA max_page_count = " + pages));
         } else {
-            QVERIFY(exec_on(gui->db.get(), "PRAGMA query_only = 1"));
+            QVERIFY(exec_on(gui->session().connection(), "PRAGMA query_only = 1"));
         }
 
+        // The edit, through the session while the store refuses it; the
+        // first command is refused, and each later one writes the whole state.
         gui->status_label->clear();
-        QVERIFY(!(settings ? gui->save_settings() : gui->save_websites()));
+        MonitorSession &session = gui->session();
+        if (settings) {
+            QVERIFY(!session.apply_settings({77, 500, 3, 2, false}));
+        } else {
+            if (fault == "full")
+                QVERIFY(session.add_site(bulky));
+            QVERIFY(session.add_site(added));
+            QVERIFY(!session.set_enabled(0, false));
+        }
+        QVERIFY(session.store_behind());
         QCOMPARE(gui->status_label->text(), failure_text);
 
         if (fault == "locked")
@@ -342,15 +353,16 @@ private slots:
         else if (fault == "refused")
             QVERIFY(probe.exec("DROP TRIGGER refuse"));
         else if (fault == "full")
-            QVERIFY(exec_on(gui->db.get(), "PRAGMA max_page_count = 1073741823"));
+            QVERIFY(exec_on(gui->session().connection(), "PRAGMA max_page_count = 1073741823"));
         else
-            QVERIFY(exec_on(gui->db.get(), "PRAGMA query_only = 0"));
+            QVERIFY(exec_on(gui->session().connection(), "PRAGMA query_only = 0"));
         QCOMPARE(probe.site_rows(), sites_before);
         QCOMPARE(probe.settings(), settings_before);
 
         // The window kept the edit, and any later save writes the whole
         // state: the first that succeeds, of either part, stores all of it.
-        QVERIFY(settings ? gui->save_websites() : gui->save_settings());
+        QVERIFY(settings ? session.set_enabled(0, true)
+                         : session.apply_settings(session.settings()));
         QCOMPARE(urls_and_flags(probe), edited_sites);
         QCOMPARE(probe.settings(),
                  settings ? settings_row(77, 500, 3, 0, 2) : settings_row(10, 1000, 15, 1, 10));
@@ -368,7 +380,7 @@ private slots:
     {
         QFETCH(QString, fault);
         auto gui = start();
-        QVERIFY(sqlite3_busy_timeout(gui->db.get(), 200) == SQLITE_OK);
+        QVERIFY(sqlite3_busy_timeout(gui->session().connection(), 200) == SQLITE_OK);
         std::unique_ptr<Probe> lock;
         QByteArray replacement;
         if (fault == "locked") {
@@ -440,7 +452,7 @@ private slots:
     {
         QFETCH(QString, retry);
         auto gui = start();
-        QVERIFY(sqlite3_busy_timeout(gui->db.get(), 200) == SQLITE_OK);
+        QVERIFY(sqlite3_busy_timeout(gui->session().connection(), 200) == SQLITE_OK);
         bool lock_free = false;
         gui->run_without_lock([&lock_free] { return lock_free; });
         QCOMPARE(gui->status_label->text(), lock_text);
@@ -499,11 +511,10 @@ private slots:
         QFETCH(int, answer);
         QFETCH(bool, closes);
         auto gui = start();
-        QVERIFY(sqlite3_busy_timeout(gui->db.get(), 200) == SQLITE_OK);
+        QVERIFY(sqlite3_busy_timeout(gui->session().connection(), 200) == SQLITE_OK);
         auto lock = std::make_unique<Probe>(file);
         QVERIFY(lock->exec("BEGIN EXCLUSIVE"));
-        gui->set_settings({5, 600, 9, 3, true});
-        QVERIFY(!gui->save_settings());
+        QVERIFY(!gui->session().apply_settings({5, 600, 9, 3, true}));
         if (store_back) {
             QVERIFY(lock->exec("ROLLBACK"));
             lock.reset();

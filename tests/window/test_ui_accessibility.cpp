@@ -547,7 +547,7 @@ private slots:
         QVERIFY(gui->status_label->text() != QLatin1String("Checking now..."));
         QVERIFY(!gui->monitor_thread);
         QVERIFY(!worker || worker->isFinished());
-        QVERIFY(!gui->db);
+        QVERIFY(!gui->session().store_open());
     }
 };
 

@@ -151,7 +151,9 @@ private slots:
         QFETCH(qint64, seconds);
         QFETCH(QString, text);
 
-        gui->interval_minutes = interval;
+        store::Settings settings = gui->session().settings();
+        settings.interval_minutes = interval;
+        QVERIFY(gui->session().apply_settings(settings));
         if (start < 0)
             gui->update_status({}, {});
         else

@@ -2,11 +2,14 @@
 // view show the flasher's colour and the last result's dot, a result or an
 // edit keeps the rows and the scroll position while showing what fresh rows
 // would, and rows thrown away by a rebuild go.
+#include "tests/support/import_file.h"
 #include "tests/support/test_main.h"
 #include "tests/window/ui_fixture.h"
 
+#include <QDir>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QSignalBlocker>
 
 #include <algorithm>
 
@@ -21,6 +24,16 @@ QStringList numbered(const char *prefix, int count)
     for (int i = 0; i < count; ++i)
         urls.append(refused(prefix) + QString::number(i));
     return urls;
+}
+
+// Another list taken by the session the way an import takes it (and stored),
+// its signals held back so that only the rows' own showing below runs.
+void take_list(KorvaneGUI &gui, const QStringList &urls)
+{
+    const QString file = QDir(korvane::build::store_home()).filePath(QStringLiteral("list.json"));
+    QVERIFY(korvane::testing::write_import_file(file, korvane::testing::enabled_sites(urls)));
+    const QSignalBlocker quiet(&gui.session());
+    gui.session().import_file(file);
 }
 
 bool in_view(KorvaneGUI &gui, int row)
@@ -262,12 +275,13 @@ private slots:
 
     // Flags changed without the checkbox, as an import of the same list does:
     // the rows show them, and showing them switches, stores and restarts
-    // nothing.
+    // nothing (the store holds the session's one change).
     void flags_changed_elsewhere_show_without_switching_anything()
     {
         QPointer<KorvaneThread> worker = gui->monitor_thread;
-        const QHash<QString, bool> stored = stored_flags();
-        gui->website_enabled.insert(sites.at(1), false);
+        QHash<QString, bool> stored = stored_flags();
+        QVERIFY(gui->session().set_enabled(1, false));
+        stored.insert(sites.at(1), false);
         gui->update_website_list();
 
         QVERIFY(!row_checkbox(*gui, 1)->isChecked());
@@ -301,8 +315,6 @@ private slots:
         QVERIFY(scrolled > 0);
 
         QStringList expected = sites;
-        // A list set in the window's memory (as an import's refresh does) is
-        // only shown here, not stored.
         QStringList stored = sites;
         if (edit == QLatin1String("result")) {
             gui->update_status({}, sites);
@@ -318,7 +330,8 @@ private slots:
             stored = expected;
         } else {
             expected = numbered("other", 40);
-            gui->websites = expected;
+            take_list(*gui, expected);
+            stored = expected;
             gui->update_website_list();
         }
 
@@ -344,10 +357,10 @@ private slots:
         QListWidget *list = gui->website_list;
         const QStringList many = numbered("many", 3000);
         for (const char *other : {"many", "again"}) {
-            gui->websites = numbered(other, 3000);
+            take_list(*gui, numbered(other, 3000));
             gui->update_website_list();
         }
-        gui->websites = many;
+        take_list(*gui, many);
         gui->update_website_list();
         gui->update_status({}, many);
         QCOMPARE(list->count(), many.size());
@@ -384,14 +397,14 @@ private slots:
     void rows_thrown_away_are_deleted()
     {
         const QStringList many = numbered("many", 250);
-        gui->websites = many;
+        take_list(*gui, many);
         gui->update_website_list();
         QCOMPARE(gui->website_list->count(), 250);
         QPointer<QWidget> old_row = row_widget(*gui, 100);
         QVERIFY(old_row);
 
         const QStringList few = numbered("few", 3);
-        gui->websites = few;
+        take_list(*gui, few);
         gui->update_website_list();
         QCOMPARE(gui->website_list->count(), 3);
         QVERIFY(!old_row || !old_row->isVisible());

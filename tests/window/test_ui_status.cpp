@@ -142,7 +142,9 @@ private slots:
         gui->toggle_alert_flash();
         gui->toggle_alert_flash();
         gui->countdown_seconds = 5;
-        gui->interval_minutes = 2;
+        korvane::store::Settings settings = gui->session().settings();
+        settings.interval_minutes = 2;
+        QVERIFY(gui->session().apply_settings(settings));
 
         gui->update_status(available, unavailable);
         QCOMPARE(gui->status_display->text(), banner);

@@ -377,7 +377,7 @@ private slots:
         QVERIFY(gui->closing);
         QVERIFY(!gui->monitor_thread);
         QVERIFY(!worker || worker->isFinished());
-        QVERIFY(!gui->db);
+        QVERIFY(!gui->session().store_open());
     }
 };
 

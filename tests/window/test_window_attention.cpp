@@ -214,7 +214,7 @@ void TestWindowAttention::failing_result_asks_for_the_window()
     QTest::qWait(200);
     QVERIFY(!watcher.asked_for(window));
 
-    gui->website_enabled[a] = true;
+    QVERIFY(gui->session().set_enabled(0, true));
     gui->update_status({}, {a});
     QTRY_VERIFY(watcher.asked_for(window));
 }

@@ -15,11 +15,12 @@
 
 void KorvaneGUI::toggle_pause()
 {
-    monitoring_paused = !monitoring_paused;
+    session_->pause(!session_->paused());
+    const bool paused = session_->paused();
     if (monitor_thread)
-        monitor_thread->paused = monitoring_paused;
+        monitor_thread->paused = paused;
 
-    if (monitoring_paused) {
+    if (paused) {
         pause_button->setText(korvane::looks::resume_text());
         pause_button->setStyleSheet(korvane::looks::pause_paused());
         pause_button->setAccessibleName(QStringLiteral("Resume monitoring"));
@@ -39,21 +40,21 @@ void KorvaneGUI::update_monitor_indicator()
 {
     if (!monitor_indicator)
         return;
-    monitor_indicator->setStyleSheet(monitoring_paused ? korvane::looks::yellow_dot()
-                                                       : korvane::looks::green_dot());
+    monitor_indicator->setStyleSheet(session_->paused() ? korvane::looks::yellow_dot()
+                                                        : korvane::looks::green_dot());
 }
 
 void KorvaneGUI::toggle_sound()
 {
-    sound_enabled = !sound_enabled;
-    update_sound_button();
-    save_settings();
+    // The button follows the session's settings_changed, before the save.
+    session_->set_sound_enabled(!session_->settings().sound_enabled);
 }
 
 void KorvaneGUI::update_sound_button()
 {
     // Whichever command switched the tone off (the button, an import), a
     // tone under way stops with it.
+    const bool sound_enabled = session_->settings().sound_enabled;
     if (!sound_enabled && tone)
         tone->stop();
     if (sound_enabled) {
@@ -69,24 +70,26 @@ void KorvaneGUI::update_sound_button()
 
 void KorvaneGUI::apply_settings()
 {
+    korvane::store::Settings settings = session_->settings();
     const std::array<std::pair<QLineEdit *, qint64 *>, 4> fields{{
-        {beep_duration_input, &beep_duration},
-        {beep_frequency_input, &beep_frequency},
-        {interval_input, &interval_minutes},
-        {timeout_input, &timeout_seconds},
+        {beep_duration_input, &settings.beep_duration},
+        {beep_frequency_input, &settings.beep_frequency},
+        {interval_input, &settings.interval_minutes},
+        {timeout_input, &settings.timeout_seconds},
     }};
     // Each value takes effect as soon as it is read; the first bad text stops
     // the rest, and nothing is stored or restarted then.
     for (const auto &[input, field] : fields) {
         const std::optional<qint64> value = korvane::text::parse_whole_number(input->text());
         if (!value) {
+            session_->keep_unsaved_settings(settings);
             status_label->setText(QStringLiteral("Invalid settings values"));
             return;
         }
         *field = *value;
     }
 
-    const bool saved = save_settings();
+    const bool saved = session_->apply_settings(settings);
     restart_monitoring();
     // A failed save has left its own text in the status line.
     if (saved)
@@ -95,10 +98,11 @@ void KorvaneGUI::apply_settings()
 
 void KorvaneGUI::update_countdown()
 {
-    if (!monitoring_paused) {
+    if (!session_->paused()) {
         // Compared before subtracting, so the most negative count cannot wrap.
         if (countdown_seconds <= 1)
-            countdown_seconds = korvane::store::interval_seconds(interval_minutes);
+            countdown_seconds =
+                korvane::store::interval_seconds(session_->settings().interval_minutes);
         else
             --countdown_seconds;
     }
@@ -112,8 +116,9 @@ void KorvaneGUI::update_countdown_display()
 
 void KorvaneGUI::show_settings_in_inputs()
 {
-    beep_duration_input->setText(QString::number(beep_duration));
-    beep_frequency_input->setText(QString::number(beep_frequency));
-    interval_input->setText(QString::number(interval_minutes));
-    timeout_input->setText(QString::number(timeout_seconds));
+    const korvane::store::Settings &settings = session_->settings();
+    beep_duration_input->setText(QString::number(settings.beep_duration));
+    beep_frequency_input->setText(QString::number(settings.beep_frequency));
+    interval_input->setText(QString::number(settings.interval_minutes));
+    timeout_input->setText(QString::number(settings.timeout_seconds));
 }

@@ -252,10 +252,14 @@ void KorvaneGUI::init_ui()
         settings_row->add_layout(pair);
         return input;
     };
-    beep_duration_input = settings_input(QStringLiteral("Beep Duration (s):"), beep_duration);
-    beep_frequency_input = settings_input(QStringLiteral("Beep Frequency (Hz):"), beep_frequency);
-    interval_input = settings_input(QStringLiteral("Monitoring Interval (min):"), interval_minutes);
-    timeout_input = settings_input(QStringLiteral("Timeout (s):"), timeout_seconds);
+    const korvane::store::Settings &settings = session_->settings();
+    beep_duration_input =
+        settings_input(QStringLiteral("Beep Duration (s):"), settings.beep_duration);
+    beep_frequency_input =
+        settings_input(QStringLiteral("Beep Frequency (Hz):"), settings.beep_frequency);
+    interval_input =
+        settings_input(QStringLiteral("Monitoring Interval (min):"), settings.interval_minutes);
+    timeout_input = settings_input(QStringLiteral("Timeout (s):"), settings.timeout_seconds);
     auto *apply_button =
         command_button(QStringLiteral("APPLY SETTINGS"), button_font, korvane::looks::apply(),
                        QStringLiteral("Apply settings"), central);

@@ -14,14 +14,9 @@ void KorvaneGUI::update_website_list()
 
 void KorvaneGUI::add_website()
 {
-    const QString url = korvane::text::normalise_url(site_input->text());
-    if (url.isEmpty() || websites.contains(url))
+    // The rows follow the session's site_added.
+    if (!session_->add_site(korvane::text::normalise_url(site_input->text())))
         return;
-
-    websites.append(url);
-    website_enabled.insert(url, true);
-    save_websites();
-    update_website_list();
     site_input->clear();
     restart_monitoring();
 }
@@ -37,18 +32,16 @@ void KorvaneGUI::remove_website(QListWidgetItem *item)
             break;
         }
     }
-    if (row < 0 || row >= websites.size())
+    if (row < 0 || row >= int(session_->sites().size()))
         return;
 
-    website_enabled.remove(websites.takeAt(row));
-    save_websites();
-    update_website_list();
+    // The rows follow the session's site_removed.
+    session_->remove_site(row);
     restart_monitoring();
 }
 
 void KorvaneGUI::toggle_website_enabled(const QString &site, int state)
 {
-    website_enabled.insert(site, state == Qt::Checked);
-    save_websites();
+    session_->set_enabled(session_->index_of(site), state == Qt::Checked);
     restart_monitoring();
 }

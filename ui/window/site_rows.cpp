@@ -209,7 +209,18 @@ int SiteRows::row_of(const QWidget *widget) const
 
 bool SiteRows::flashes(const SiteRow &row) const
 {
-    return row.failing && gui_.website_enabled.value(row.url, true);
+    return row.failing && enabled(row.url);
+}
+
+bool SiteRows::enabled(const QString &url) const
+{
+    const MonitorSession &session = gui_.session();
+    const std::vector<store::Site> &sites = session.sites();
+    const int row = index_.value(url, -1);
+    if (row >= 0 && std::size_t(row) < sites.size() && sites[std::size_t(row)].url == url)
+        return sites[std::size_t(row)].enabled;
+    const int at = session.index_of(url);
+    return at < 0 || sites[std::size_t(at)].enabled;
 }
 
 QVector<int> SiteRows::flashing_rows() const
@@ -234,40 +245,37 @@ void SiteRows::show_list()
 {
     if (row_height_ == 0)
         measure_row_height();
-    const QStringList &websites = gui_.websites;
-    bool same = int(rows_.size()) == websites.size() && list_->count() == websites.size();
-    for (int row = 0; same && row < websites.size(); ++row)
-        same = rows_[std::size_t(row)].url == websites.at(row);
-    if (same) {
+    const std::vector<store::Site> &sites = gui_.session().sites();
+    const int count = int(sites.size());
+    bool same = int(rows_.size()) == count && list_->count() == count;
+    for (int row = 0; same && row < count; ++row)
+        same = rows_[std::size_t(row)].url == sites[std::size_t(row)].url;
+    if (same)
         refresh();
-        return;
-    }
-    if (list_->count() == int(rows_.size())) {
-        // The one edit that add and remove make: a URL appended, or one taken
-        // out, the others in their order.
-        const int before = int(rows_.size());
-        if (websites.size() == before + 1) {
-            bool kept = true;
-            for (int row = 0; kept && row < before; ++row)
-                kept = rows_[std::size_t(row)].url == websites.at(row);
-            if (kept) {
-                change_one(before, true);
-                return;
-            }
-        } else if (websites.size() + 1 == before) {
-            int row = 0;
-            while (row < websites.size() && rows_[std::size_t(row)].url == websites.at(row))
-                ++row;
-            bool kept = true;
-            for (int i = row; kept && i < websites.size(); ++i)
-                kept = rows_[std::size_t(i) + 1].url == websites.at(i);
-            if (kept) {
-                change_one(row, false);
-                return;
-            }
-        }
-    }
-    rebuild();
+    else
+        rebuild();
+}
+
+void SiteRows::show_added(int index)
+{
+    // The rows held the list as it was before the session appended one.
+    const int before = int(rows_.size());
+    if (row_height_ != 0 && list_->count() == before && index == before &&
+        int(gui_.session().sites().size()) == before + 1)
+        change_one(index, true);
+    else
+        show_list();
+}
+
+void SiteRows::show_removed(int index)
+{
+    // The rows held the list as it was before the session took one out.
+    const int before = int(rows_.size());
+    if (row_height_ != 0 && list_->count() == before && index >= 0 && index < before &&
+        int(gui_.session().sites().size()) + 1 == before)
+        change_one(index, false);
+    else
+        show_list();
 }
 
 void SiteRows::rebuild()
@@ -288,18 +296,22 @@ void SiteRows::rebuild()
     widest_ = 0;
     forget_item_size();
 
-    rows_.reserve(std::size_t(gui_.websites.size()));
+    const std::vector<store::Site> &sites = gui_.session().sites();
+    rows_.reserve(sites.size());
     index_.clear();
-    index_.reserve(gui_.websites.size());
-    for (const QString &url : qAsConst(gui_.websites)) {
-        index_.insert(url, int(rows_.size()));
+    index_.reserve(int(sites.size()));
+    QStringList urls;
+    urls.reserve(int(sites.size()));
+    for (const store::Site &site : sites) {
+        index_.insert(site.url, int(rows_.size()));
         SiteRow record;
-        record.url = url;
+        record.url = site.url;
         rows_.push_back(std::move(record));
+        urls.append(site.url);
     }
     take_result();
     // Items in one insertion: the list lays them out once.
-    list_->addItems(item_texts(gui_.websites));
+    list_->addItems(item_texts(urls));
     if (scrolled_down > 0 || scrolled_right > 0) {
         // The scroll range follows the new rows once they are laid out.
         list_->doItemsLayout();
@@ -318,19 +330,20 @@ void SiteRows::take_result()
 {
     enum : char { unknown, up, down };
     std::vector<char> state(rows_.size(), unknown);
-    for (const QString &url : qAsConst(gui_.available_sites)) {
+    const CheckResult &result = gui_.session().last_result();
+    for (const QString &url : result.available) {
         const auto at = index_.constFind(url);
         if (at != index_.cend())
             state[std::size_t(*at)] = up;
     }
-    for (const QString &url : qAsConst(gui_.unavailable_sites)) {
+    for (const QString &url : result.unavailable) {
         const auto at = index_.constFind(url);
         if (at != index_.cend() && state[std::size_t(*at)] != up)
             state[std::size_t(*at)] = down;
     }
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         SiteRow &row = rows_[i];
-        const bool enabled = gui_.website_enabled.value(row.url, true);
+        const bool enabled = this->enabled(row.url);
         row.dot = !enabled ? Dot::Yellow : state[i] == up ? Dot::Green : Dot::Red;
         row.flash = Flash::None;
         row.failing = state[i] == down;
@@ -347,7 +360,7 @@ void SiteRows::refresh()
         // Only rows with widgets show a flag.
         if (!row.checkbox)
             continue;
-        const bool enabled = gui_.website_enabled.value(row.url, true);
+        const bool enabled = this->enabled(row.url);
         if (row.checkbox->isChecked() != enabled) {
             // Shown only, as a new checkbox would be: nothing is switched.
             const QSignalBlocker quiet(row.checkbox.data());
@@ -366,10 +379,10 @@ void SiteRows::change_one(int row, bool added)
     if (added) {
         // Its dot and failure come with the other rows' in refresh below.
         SiteRow record;
-        record.url = gui_.websites.at(row);
+        record.url = gui_.session().sites()[std::size_t(row)].url;
         index_.insert(record.url, row);
+        list_->addItem(text::with_visible_controls(record.url));
         rows_.push_back(std::move(record));
-        list_->addItem(text::with_visible_controls(gui_.websites.at(row)));
     } else {
         // The list holds the focus while the row goes, so that it does not
         // move on to the pause button. Taking the item hides its widget and
@@ -409,7 +422,7 @@ QWidget *SiteRows::make_widget(SiteRow &row, QListWidgetItem *item)
     remove_button->setAccessibleName(QStringLiteral("Remove ") + url);
 
     auto *checkbox = new QCheckBox(widget);
-    checkbox->setChecked(gui_.website_enabled.value(url, true));
+    checkbox->setChecked(enabled(url));
     checkbox->setStyleSheet(looks::site_checkbox());
     checkbox->setAccessibleName(QStringLiteral("Monitor ") + url);
 

@@ -59,10 +59,14 @@ public:
     SiteRows(KorvaneGUI &gui, QListWidget *list);
     ~SiteRows() override;
 
-    // Shows the window's list: a result, or one site added or removed,
-    // keeps the rows; any other change builds them again. Either way what
-    // they show is what freshly built rows would.
+    // Shows the session's list: a result, or flags changed, keeps the rows;
+    // another list builds them again. Either way what they show is what
+    // freshly built rows would.
     void show_list();
+    // The session's one site added or removed at `index`: the other rows
+    // are kept (rows that no longer match the list are built again).
+    void show_added(int index);
+    void show_removed(int index);
     // One tick of the list flasher: the failing rows whose site is enabled
     // now take the phase's colour.
     void flash(bool red);
@@ -80,6 +84,8 @@ public:
     QSize item_size(int row) const;
     // Whether the rows show `url`.
     bool lists(const QString &url) const { return index_.contains(url); }
+    // Whether the rows show `url` and the session monitors it (its flag).
+    bool monitors(const QString &url) const { return lists(url) && enabled(url); }
     // The row whose widget holds `widget`, or -1.
     int row_of(const QWidget *widget) const;
 
@@ -94,6 +100,9 @@ private:
 
     // Failed in the last result and enabled now.
     bool flashes(const SiteRow &row) const;
+    // The session's flag for a shown URL: found at its row's place, where the
+    // list and the rows agree; a URL no longer listed counts as enabled.
+    bool enabled(const QString &url) const;
     void follow(bool trim);
     void realise_near();
     void rebuild();

@@ -9,15 +9,14 @@
 
 void KorvaneGUI::update_status(const QStringList &available, const QStringList &unavailable)
 {
-    available_sites = available;
-    unavailable_sites = unavailable;
+    session_->take_result({available, unavailable});
 
     // Only sites still listed and enabled count, for the banner and the
     // desktop alike: a sweep begun before an edit reports what the list held
     // then. The rows show the list.
     QStringList failing;
     for (const QString &url : unavailable) {
-        if (site_rows && site_rows->lists(url) && website_enabled.value(url, true))
+        if (site_rows && site_rows->monitors(url))
             failing.append(url);
     }
 
@@ -35,7 +34,7 @@ void KorvaneGUI::update_status(const QStringList &available, const QStringList &
         alert_flash_count = 0;
         if (alert_flash_timer)
             alert_flash_timer->start(500);
-        if (sound_enabled)
+        if (session_->settings().sound_enabled)
             play_alert_sound();
     }
     keep_save_warning();
@@ -43,7 +42,7 @@ void KorvaneGUI::update_status(const QStringList &available, const QStringList &
     status_display->setAccessibleDescription(status_display->text());
     ask_for_attention(failing);
     update_website_list();
-    countdown_seconds = korvane::store::interval_seconds(interval_minutes);
+    countdown_seconds = korvane::store::interval_seconds(session_->settings().interval_minutes);
 }
 
 korvane::ToneGenerator &KorvaneGUI::alert_tone()
@@ -55,7 +54,9 @@ korvane::ToneGenerator &KorvaneGUI::alert_tone()
 
 void KorvaneGUI::play_alert_sound()
 {
-    alert_tone().play(beep_frequency, korvane::store::beep_milliseconds(beep_duration));
+    const korvane::store::Settings &settings = session_->settings();
+    alert_tone().play(settings.beep_frequency,
+                      korvane::store::beep_milliseconds(settings.beep_duration));
 }
 
 void KorvaneGUI::toggle_alert_flash()
