@@ -14,8 +14,9 @@ namespace korvane {
 
 // The monitor's state without any widget: the sites in their order, each
 // with its flag, the settings, the store connection they are saved through,
-// the last result and whether monitoring is paused. It changes through its commands and tells its
-// views what changed; the views (the window, the tests) never write it directly.
+// the last result and whether monitoring is paused. It changes through its
+// commands and tells its views what changed; the views (the window, the
+// tests) never write it directly.
 //
 // Every command stores at once. A save the store refuses keeps the change in
 // memory and is reported (the command returns false, `save_failed` is

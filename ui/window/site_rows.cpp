@@ -66,7 +66,9 @@ QString flash_sheet(Flash flash)
 // stays one line; the target keeps them.
 QString label_html(const QString &url, Flash flash)
 {
-    return text::site_label_html(text::shortened_url(url), text::shown_url(url),
+    // Shortened once: this runs for every flashing row at every tick.
+    const QString shortened = text::shortened_url(url);
+    return text::site_label_html(shortened, text::with_visible_controls(shortened),
                                  flash == Flash::Red ? QLatin1String("#FF0000")
                                                      : QLatin1String("#000099"));
 }
