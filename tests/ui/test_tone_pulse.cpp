@@ -160,8 +160,9 @@ void TestTonePulse::stream_of_tones_keeps_sounding()
     const qint64 last_call = sink_.frames();
     QVERIFY(calls >= 8);
     // The last tone still sounds: what comes in after the stream is part of
-    // the same steady tone.
-    record_for(sink_, latency_ms + 300);
+    // the same steady tone. Recorded long enough past the recorder's lag that
+    // a late first onset still leaves the 2 s the check below asks for.
+    record_for(sink_, latency_ms + 1000);
 
     const QVector<qint16> &s = sink_.samples();
     const qint64 onset = onset_of(s, called, 1000);
