@@ -1,9 +1,9 @@
 #include "app/build_config.h"
 #include "app/desktop_identity.h"
-#include "app/korvane_gui.h"
+#include "gui/main_window.h"
 #include "app/single_copy.h"
 #include "compat/high_dpi.h"
-#include "ui/window/message_box.h"
+#include "gui/message_box.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -6,7 +6,7 @@
 // started window of 10,000 sites against one of 6, each in a process of its
 // own, and a tick with one failing 1 MB address against a short one.
 
-#include "app/korvane_gui.h"
+#include "gui/main_window.h"
 #include "bench/bare_window.h"
 #include "bench/bench_common.h"
 #include "bench/loopback_server.h"

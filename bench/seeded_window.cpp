@@ -1,6 +1,6 @@
 // Kept apart from the rest of the window support, so that the programs that
 // never open the real window do not link it.
-#include "app/korvane_gui.h"
+#include "gui/main_window.h"
 #include "bench/window_support.h"
 
 namespace korvane::bench {

@@ -1,12 +1,11 @@
 #!/usr/bin/env bash
-# The layering rule: widget-free code sits at the top of monitor/, storage/
-# and ui/; only app/ and the window/ folders may include the window class
-# (app/korvane_gui.h) or a Qt Widgets header. The tone (ui/tone/) may use Qt
-# Widgets for the desktop's beep, but not the window class; so may compat/,
+# The layering rule: only gui/ (the window) and app/ (the program) may
+# include the window's headers or a Qt Widgets header. The tone (tone/) may
+# use Qt Widgets for the desktop's beep, but not the window; so may compat/,
 # where Qt 5 and Qt 6 differ, whose files go into the library that uses them.
-# The widget-free libraries include none of each other's headers; the one
-# above them, the monitor's state in session/, may include those of monitor/
-# and storage/ (and compat/), and nothing of ui/ or app/.
+# The libraries below the window include none of each other's headers; the
+# one above them, the monitor's state in session/, may include those of
+# monitor/ and storage/ (and compat/), and nothing of ui/, gui/ or app/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -40,24 +39,24 @@ widget_pattern="^[[:space:]]*#[[:space:]]*include[[:space:]]*<(QtWidgets(/[^>]*)
     IFS='|'
     echo "${widget_headers[*]}"
 ))>"
-window_pattern='^[[:space:]]*#[[:space:]]*include[[:space:]]*"app/korvane_gui\.h"'
+window_pattern='^[[:space:]]*#[[:space:]]*include[[:space:]]*"(gui|app)/'
 
 mapfile -t lower < <(git ls-files 'monitor/*.cpp' 'monitor/*.h' 'storage/*.cpp' 'storage/*.h' \
-    'ui/*.cpp' 'ui/*.h' 'compat/*.cpp' 'compat/*.h' 'session/*.cpp' 'session/*.h' |
-    grep -v -E '^[^/]+/(.*/)?window/')
+    'ui/*.cpp' 'ui/*.h' 'tone/*.cpp' 'tone/*.h' 'compat/*.cpp' 'compat/*.h' \
+    'session/*.cpp' 'session/*.h')
 failed=0
 for file in "${lower[@]}"; do
     if grep -n -E "$window_pattern" "$file" | sed "s|^|$file:|" | grep .; then
         failed=1
     fi
-    [[ "$file" == ui/tone/* || "$file" == compat/* ]] && continue
+    [[ "$file" == tone/* || "$file" == compat/* ]] && continue
     if grep -n -E "$widget_pattern" "$file" | sed "s|^|$file:|" | grep .; then
         failed=1
     fi
 done
 if ((failed)); then
     echo "check_layers: the lines above include the window or a widget header outside" \
-        "app/ and */window/; move the file into the window/ folder of its subsystem" >&2
+        "gui/ and app/; move the file into gui/" >&2
     exit 1
 fi
 
@@ -69,7 +68,7 @@ for file in "${lower[@]}"; do
     [[ "$folder" == compat ]] && continue
     allowed=$folder
     [[ "$folder" == session ]] && allowed="(session|monitor|storage)"
-    if grep -n -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"(app|monitor|storage|ui|session)/' "$file" |
+    if grep -n -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"(app|gui|monitor|storage|ui|tone|session)/' "$file" |
         grep -v -E "#[[:space:]]*include[[:space:]]*\"$allowed/" | sed "s|^|$file:|" | grep .; then
         failed=1
     fi

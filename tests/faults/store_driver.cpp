@@ -20,7 +20,7 @@
 // with the status line, or with "title: text" of the box that reported a
 // failure)
 
-#include "app/korvane_gui.h"
+#include "gui/main_window.h"
 #include "storage/store.h"
 #include "tests/support/dialog_driver.h"
 #include "tests/support/window_view.h"

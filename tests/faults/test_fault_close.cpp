@@ -2,7 +2,7 @@
 // window must be gone, the worker ended and the store closed within about a
 // second, whatever the request under way is doing.
 
-#include "app/korvane_gui.h"
+#include "gui/main_window.h"
 #include "monitor/korvane_thread.h"
 #include "storage/store.h"
 #include "tests/faults/fault_support.h"

@@ -11,13 +11,13 @@
 // KORVANE_FAULT_LOAD_RESULTS and KORVANE_FAULT_RESTARTS.
 
 #include "app/build_config.h"
-#include "app/korvane_gui.h"
+#include "gui/main_window.h"
 #include "monitor/korvane_thread.h"
 #include "tests/faults/fault_support.h"
 #include "tests/support/store_probe.h"
 #include "tests/support/test_main.h"
 #include "tests/support/window_view.h"
-#include "ui/window/site_rows.h"
+#include "gui/site_rows.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>

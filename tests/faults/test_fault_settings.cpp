@@ -3,7 +3,7 @@
 // the countdown reads what its rule says, the worker's wait stays sane, and
 // no thread keeps a core busy, failing sites and the tone included.
 
-#include "app/korvane_gui.h"
+#include "gui/main_window.h"
 #include "monitor/korvane_thread.h"
 #include "tests/faults/fault_support.h"
 #include "tests/support/store_probe.h"

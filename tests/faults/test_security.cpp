@@ -3,7 +3,7 @@
 // it.
 
 #include "app/build_config.h"
-#include "app/korvane_gui.h"
+#include "gui/main_window.h"
 #include "monitor/site_check.h"
 #include "storage/json_io.h"
 #include "tests/faults/store_fixture.h"
@@ -11,7 +11,7 @@
 #include "tests/support/test_http_server.h"
 #include "tests/support/test_main.h"
 #include "tests/support/window_view.h"
-#include "ui/window/site_rows.h"
+#include "gui/site_rows.h"
 
 #include <QFileDialog>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "tests/look/window_look.h"
 
-#include "app/korvane_gui.h"
+#include "gui/main_window.h"
 #include "storage/store.h"
 #include "tests/support/first_result.h"
 #include "tests/support/store_seeder.h"

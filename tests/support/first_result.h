@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/korvane_gui.h"
+#include "gui/main_window.h"
 
 #include <QLabel>
 #include <QTest>

@@ -5,7 +5,7 @@
 // in the wave, which is a click.
 
 #include "tests/support/pulse_sink.h"
-#include "ui/tone/tone.h"
+#include "tone/tone.h"
 
 #include <QDeadlineTimer>
 #include <QString>

@@ -3,7 +3,7 @@
 #include "storage/folder_opener.h"
 #include "tests/support/process_cpu.h"
 #include "tests/support/test_main.h"
-#include "ui/tone/system_beep.h"
+#include "tone/system_beep.h"
 
 #include <QDir>
 #include <QElapsedTimer>

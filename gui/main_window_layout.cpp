@@ -1,0 +1,359 @@
+#include "gui/main_window.h"
+
+#include "app/build_config.h"
+#include "ui/looks.h"
+#include "ui/web_link.h"
+#include "gui/button_room.h"
+#include "gui/elided_label.h"
+#include "gui/light_palette.h"
+#include "gui/link_focus.h"
+#include "gui/site_rows.h"
+#include "gui/trailing_row.h"
+#include "gui/wrapping_row.h"
+#include "ui/window_fit.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QFont>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QShowEvent>
+#include <QSizePolicy>
+#include <QSpacerItem>
+#include <QStyle>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <QWindow>
+
+#include <limits>
+
+namespace {
+
+QFont make_font(int point_size, bool bold, const QString &family = QString())
+{
+    QFont font;
+    if (!family.isEmpty())
+        font.setFamily(family);
+    font.setPointSize(point_size);
+    font.setBold(bold);
+    return font;
+}
+
+QLabel *heading(const QString &text, const QFont &font, const QString &style, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setFont(font);
+    label->setStyleSheet(style);
+    return label;
+}
+
+// Sections are 20 px apart; on a short screen the gaps give way down to
+// 8 px, once the list has given all it can.
+constexpr int section_gap = 20;
+constexpr int least_section_gap = 8;
+
+void add_section_gap(QVBoxLayout *column)
+{
+    column->addSpacerItem(new QSpacerItem(0, section_gap - least_section_gap, QSizePolicy::Minimum,
+                                          QSizePolicy::Preferred));
+}
+
+// The rows keep the 20 px between their controls that the column's gap
+// would otherwise hand down to them.
+template <typename Row> Row *make_row()
+{
+    auto *row = new Row;
+    row->setSpacing(section_gap);
+    return row;
+}
+
+// A command button of the column, in its font and look, with the name a
+// screen reader gives it.
+QPushButton *command_button(const QString &text, const QFont &font, const QString &look,
+                            const QString &name, QWidget *parent)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setFont(font);
+    button->setStyleSheet(look);
+    button->setAccessibleName(name);
+    return button;
+}
+
+} // namespace
+
+void KorvaneGUI::init_ui()
+{
+    create_menu_bar();
+
+    auto *central = new QWidget(this);
+    // The column is white whatever the desktop's colour scheme, so its texts,
+    // check marks and selections take the colours of the light default
+    // rather than the scheme's (a dark scheme's light text would vanish).
+    // The toolkit hands no palette down past a style sheet: the colours go
+    // into the column's sheet, which every widget in it inherits.
+    central->setStyleSheet(korvane::looks::white_column());
+    auto *column = new QVBoxLayout;
+    column->setSpacing(least_section_gap);
+    column->setContentsMargins(15, 15, 15, 15);
+
+    const QFont button_font = make_font(13, true);
+    const QFont label_font = make_font(14, true);
+    const QFont title_font = make_font(24, true, QStringLiteral("Arial"));
+    const QFont input_font = make_font(12, false);
+
+    auto *title = heading(QStringLiteral("KORVANE"), title_font,
+                          korvane::looks::dark_blue_heading("10px"), central);
+    title->setAlignment(Qt::AlignCenter);
+    column->addWidget(title);
+    add_section_gap(column);
+
+    auto *prompt = heading(QStringLiteral("ENTER NEW WEBSITE FOR MONITORING:"), label_font,
+                           korvane::looks::dark_blue_heading("5px"), central);
+    column->addWidget(prompt);
+    add_section_gap(column);
+
+    // Screen readers get names without the pictographs and capitals of the
+    // visible texts; the focus chain is the creation order, which is the
+    // reading order for everything but the rows (see update_website_list).
+    auto *input_row = make_row<QHBoxLayout>();
+    site_input = new QLineEdit(central);
+    site_input->setFont(input_font);
+    site_input->setStyleSheet(korvane::looks::site_input());
+    korvane::looks::use_light_placeholder(site_input);
+    site_input->setPlaceholderText(QStringLiteral("Enter website URL (e.g., ") +
+                                   korvane::build::maker_url() + QStringLiteral(")"));
+    site_input->setAccessibleName(QStringLiteral("New website URL"));
+    // A pasted address is kept whole: what is stored is what was typed, never
+    // an address cut at the line edit's default limit.
+    site_input->setMaxLength(std::numeric_limits<int>::max());
+    site_input->setAccessibleDescription(site_input->placeholderText());
+    prompt->setBuddy(site_input);
+    connect(site_input, &QLineEdit::returnPressed, this, &KorvaneGUI::add_website);
+    input_row->addWidget(site_input);
+    add_button = command_button(QStringLiteral("+ ADD"), button_font, korvane::looks::add(),
+                                QStringLiteral("Add"), central);
+    connect(add_button, &QPushButton::clicked, this, &KorvaneGUI::add_website);
+    korvane::looks::keep_room_for_text(add_button);
+    input_row->addWidget(add_button);
+    column->addLayout(input_row);
+    add_section_gap(column);
+
+    auto *list_heading = heading(QStringLiteral("MONITORED WEBSITES:"), label_font,
+                                 korvane::looks::dark_blue_heading("10px"), central);
+    column->addWidget(list_heading);
+    add_section_gap(column);
+
+    website_list = new QListWidget(central);
+    website_list->setStyleSheet(korvane::looks::site_list());
+    website_list->setAccessibleName(QStringLiteral("Monitored websites"));
+    list_heading->setBuddy(website_list);
+    column->addWidget(website_list);
+    site_rows = new korvane::SiteRows(*this, website_list);
+    add_section_gap(column);
+    update_website_list();
+
+    // Named by its role; the description carries the text, as update_status
+    // keeps it.
+    status_display = new QLabel(QStringLiteral("ALL SITES AVAILABLE"), central);
+    status_display->setFont(title_font);
+    status_display->setStyleSheet(korvane::looks::banner_green());
+    status_display->setAlignment(Qt::AlignCenter);
+    status_display->setAccessibleName(QStringLiteral("Site status"));
+    status_display->setAccessibleDescription(status_display->text());
+    column->addWidget(status_display);
+    add_section_gap(column);
+
+    // Where the row is too narrow for the status line beside the others (as
+    // at the default width with common fonts), the status line goes on a
+    // second line, at the right.
+    auto *control_row = new korvane::TrailingRow(section_gap, least_section_gap);
+    pause_button =
+        command_button(korvane::looks::pause_text(), button_font, korvane::looks::pause_running(),
+                       QStringLiteral("Pause monitoring"), central);
+    connect(pause_button, &QPushButton::clicked, this, &KorvaneGUI::toggle_pause);
+    korvane::looks::keep_room_for_texts(
+        pause_button, {korvane::looks::pause_text(), korvane::looks::resume_text()});
+    control_row->addWidget(pause_button);
+    monitor_indicator = new QLabel(central);
+    monitor_indicator->setFixedSize(20, 20);
+    monitor_indicator->setStyleSheet(korvane::looks::green_dot());
+    control_row->addWidget(monitor_indicator);
+    control_row->addItem(new QSpacerItem(20, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    // The countdown and the status line keep their changing texts as their
+    // names (many commands write the status line); the description says what
+    // they are.
+    countdown_label = heading(QString(), label_font, korvane::looks::dark_blue_text(), central);
+    countdown_label->setAccessibleDescription(QStringLiteral("Time to the next check"));
+    update_countdown_display();
+    control_row->addWidget(countdown_label);
+    // Where even its own line is too narrow for a long text, the status line
+    // shortens it and shows it whole in its tooltip. It keeps room for the
+    // longest of the commands' texts, so that none of them moves the row.
+    auto *status_line = new korvane::ElidedLabel(QStringLiteral("Monitoring active"), central);
+    status_label = status_line;
+    status_label->setFont(label_font);
+    status_label->setStyleSheet(korvane::looks::dark_blue_text());
+    status_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    status_line->keep_room_for(
+        {QStringLiteral("Database imported successfully"),
+         QStringLiteral("Database exported successfully"),
+         QStringLiteral("Database reset to defaults"), QStringLiteral("Invalid settings values"),
+         QStringLiteral("Manual check complete"), QStringLiteral("1000 site(s) unavailable")});
+    status_label->setAccessibleDescription(QStringLiteral("Status line"));
+    control_row->addWidget(status_label);
+    column->addLayout(control_row);
+    add_section_gap(column);
+
+    auto *sound_row = make_row<QHBoxLayout>();
+    sound_button = new QPushButton(central);
+    sound_button->setFont(button_font);
+    sound_button->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    update_sound_button();
+    connect(sound_button, &QPushButton::clicked, this, &KorvaneGUI::toggle_sound);
+    sound_row->addWidget(sound_button);
+    sound_row->addStretch();
+    check_now_button =
+        command_button(QStringLiteral("\U0001F50D CHECK NOW"), button_font,
+                       korvane::looks::check_now(), QStringLiteral("Check now"), central);
+    check_now_button->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    connect(check_now_button, &QPushButton::clicked, this, &KorvaneGUI::manual_check);
+    korvane::looks::keep_room_for_text(check_now_button);
+    sound_row->addWidget(check_now_button);
+    column->addLayout(sound_row);
+    add_section_gap(column);
+
+    // Where one line is too narrow for it, the row goes on on a second one;
+    // each caption stays with its input.
+    auto *settings_row = new korvane::WrappingRow(section_gap, least_section_gap);
+    settings_row->addWidget(heading(QStringLiteral("SETTINGS:"), label_font,
+                                    korvane::looks::dark_blue_text(), central));
+    auto settings_input = [&](const QString &caption, qint64 value) {
+        auto *pair = make_row<QHBoxLayout>();
+        auto *label = new QLabel(caption, central);
+        pair->addWidget(label);
+        auto *input = new QLineEdit(QString::number(value), central);
+        input->setFont(input_font);
+        input->setStyleSheet(korvane::looks::settings_input());
+        korvane::looks::use_light_placeholder(input);
+        input->setFixedWidth(80);
+        QString name = caption;
+        name.chop(1); // the colon
+        input->setAccessibleName(name);
+        label->setBuddy(input);
+        // Enter applies the settings, as the button does.
+        connect(input, &QLineEdit::returnPressed, this, &KorvaneGUI::apply_settings);
+        pair->addWidget(input);
+        settings_row->add_layout(pair);
+        return input;
+    };
+    const korvane::store::Settings &settings = session_->settings();
+    beep_duration_input =
+        settings_input(QStringLiteral("Beep Duration (s):"), settings.beep_duration);
+    beep_frequency_input =
+        settings_input(QStringLiteral("Beep Frequency (Hz):"), settings.beep_frequency);
+    interval_input =
+        settings_input(QStringLiteral("Monitoring Interval (min):"), settings.interval_minutes);
+    timeout_input = settings_input(QStringLiteral("Timeout (s):"), settings.timeout_seconds);
+    auto *apply_button =
+        command_button(QStringLiteral("APPLY SETTINGS"), button_font, korvane::looks::apply(),
+                       QStringLiteral("Apply settings"), central);
+    connect(apply_button, &QPushButton::clicked, this, &KorvaneGUI::apply_settings);
+    korvane::looks::keep_room_for_text(apply_button);
+    settings_row->addWidget(apply_button);
+    column->addLayout(settings_row);
+    add_section_gap(column);
+
+    auto *footer_row = make_row<QHBoxLayout>();
+    footer_row->addStretch();
+    const QString maker = korvane::build::maker_url();
+    auto *footer =
+        new QLabel(QStringLiteral("<a href=\"%1\" style=\"%3\">Download more utilities from %2</a>")
+                       .arg(maker.toHtmlEscaped(), korvane::build::maker_host().toHtmlEscaped(),
+                            korvane::looks::footer_link()),
+                   central);
+    footer->setTextFormat(Qt::RichText);
+    footer->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    footer->installEventFilter(this);
+    connect(footer, &QLabel::linkActivated, this,
+            [](const QString &link) { korvane::ui::open_web_link(link); });
+    footer_row->addWidget(footer);
+    footer_row->addStretch();
+    column->addLayout(footer_row);
+
+    // The list takes the height the other sections leave, down to two rows.
+    website_list->setSizePolicy(website_list->sizePolicy().horizontalPolicy(),
+                                QSizePolicy::Ignored);
+    website_list->setMinimumHeight(2 * 40 + 2 * (5 + 2) + 2 * website_list->frameWidth());
+    column->setStretchFactor(website_list, 1);
+    const QPalette light = korvane::looks::light_palette();
+    for (QWidget *bar : {static_cast<QWidget *>(website_list->verticalScrollBar()),
+                         static_cast<QWidget *>(website_list->horizontalScrollBar())})
+        bar->setPalette(light);
+
+    central->setLayout(column);
+    setCentralWidget(central);
+
+    // The window's one tone, made with the window (alert_tone makes it once).
+    alert_tone();
+}
+
+void KorvaneGUI::showEvent(QShowEvent *event)
+{
+    // Made smaller, the first time, where the screen has less room than the
+    // window asks for; the frame is not known before it is shown. The
+    // offscreen and minimal platforms have no screen anyone looks at, only
+    // a made-up size.
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+        fitted_to_screen = true;
+    if (!event->spontaneous() && !fitted_to_screen && screen()) {
+        fitted_to_screen = true;
+        QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+        if (frame.isNull())
+            frame = QMargins(0, style()->pixelMetric(QStyle::PM_TitleBarHeight), 0, 0);
+        const QRect fitted =
+            korvane::window_fit::fitted_geometry(geometry(), screen()->availableGeometry(), frame);
+        if (fitted != geometry())
+            setGeometry(fitted);
+    }
+    QMainWindow::showEvent(event);
+}
+
+bool KorvaneGUI::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+
+    // The toolkit makes a link label two Tab stops (the label, then its link)
+    // and never lets Shift+Tab leave a label whose link starts its text. Each
+    // of these labels holds one link, which is taken as the label is reached.
+    // The type comes first: the flasher sends the labels many other events.
+    auto *label = type == QEvent::FocusIn || type == QEvent::KeyPress
+                      ? qobject_cast<QLabel *>(watched)
+                      : nullptr;
+    if (!label || !(label->textInteractionFlags() & Qt::LinksAccessibleByKeyboard))
+        return QMainWindow::eventFilter(watched, event);
+
+    if (type == QEvent::FocusIn) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        // Its key event is not spontaneous, so it passes below to the label.
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+            reason == Qt::OtherFocusReason || reason == Qt::ShortcutFocusReason)
+            korvane::links::take_link(label, reason == Qt::BacktabFocusReason);
+    } else if (event->spontaneous()) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+        const bool backward = key->key() == Qt::Key_Backtab ||
+                              (key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ShiftModifier));
+        if (plain && (backward || key->key() == Qt::Key_Tab)) {
+            focusNextPrevChild(!backward);
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}

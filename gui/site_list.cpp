@@ -1,0 +1,47 @@
+#include "gui/main_window.h"
+
+#include "ui/text_format.h"
+#include "gui/site_rows.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+
+void KorvaneGUI::update_website_list()
+{
+    if (site_rows)
+        site_rows->show_list();
+}
+
+void KorvaneGUI::add_website()
+{
+    // The rows follow the session's site_added.
+    if (!session_->add_site(korvane::text::normalise_url(site_input->text())))
+        return;
+    site_input->clear();
+    restart_monitoring();
+}
+
+void KorvaneGUI::remove_website(QListWidgetItem *item)
+{
+    // Compared by address only: an item of an earlier rebuild is gone and
+    // must not be looked into.
+    int row = -1;
+    for (int i = 0; i < website_list->count(); ++i) {
+        if (website_list->item(i) == item) {
+            row = i;
+            break;
+        }
+    }
+    if (row < 0 || row >= int(session_->sites().size()))
+        return;
+
+    // The rows follow the session's site_removed.
+    session_->remove_site(row);
+    restart_monitoring();
+}
+
+void KorvaneGUI::toggle_website_enabled(const QString &site, int state)
+{
+    session_->set_enabled(session_->index_of(site), state == Qt::Checked);
+    restart_monitoring();
+}
