@@ -1,8 +1,8 @@
 #include "app/build_config.h"
 #include "app/desktop_identity.h"
-#include "gui/main_window.h"
 #include "app/single_copy.h"
 #include "compat/high_dpi.h"
+#include "gui/main_window.h"
 #include "gui/message_box.h"
 
 #include <QApplication>

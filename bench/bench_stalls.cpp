@@ -2,14 +2,14 @@
 // thread while the window goes through the events that could block it. Each
 // event gets a window of its own on a freshly seeded store.
 
-#include "gui/main_window.h"
 #include "bench/bench_common.h"
 #include "bench/loopback_server.h"
 #include "bench/window_support.h"
+#include "gui/main_window.h"
+#include "gui/site_rows.h"
 #include "monitor/korvane_thread.h"
 #include "storage/json_io.h"
 #include "tone/tone.h"
-#include "gui/site_rows.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -6,13 +6,13 @@
 // started window of 10,000 sites against one of 6, each in a process of its
 // own, and a tick with one failing 1 MB address against a short one.
 
-#include "gui/main_window.h"
 #include "bench/bare_window.h"
 #include "bench/bench_common.h"
 #include "bench/loopback_server.h"
 #include "bench/summary_reporter.h"
 #include "bench/timed_benchmark.h"
 #include "bench/window_support.h"
+#include "gui/main_window.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,7 +1,7 @@
 // Kept apart from the rest of the window support, so that the programs that
 // never open the real window do not link it.
-#include "gui/main_window.h"
 #include "bench/window_support.h"
+#include "gui/main_window.h"
 
 namespace korvane::bench {
 

@@ -1,10 +1,10 @@
 #include "gui/main_window.h"
 
+#include "gui/button_room.h"
 #include "monitor/korvane_thread.h"
+#include "tone/tone.h"
 #include "ui/looks.h"
 #include "ui/text_format.h"
-#include "tone/tone.h"
-#include "gui/button_room.h"
 
 #include <QLabel>
 #include <QLineEdit>

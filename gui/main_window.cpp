@@ -1,9 +1,9 @@
 #include "gui/main_window.h"
 
 #include "app/build_config.h"
+#include "gui/site_rows.h"
 #include "monitor/korvane_thread.h"
 #include "monitor/manual_check_thread.h"
-#include "gui/site_rows.h"
 
 #include <QCloseEvent>
 #include <QTimer>

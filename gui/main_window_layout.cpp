@@ -1,8 +1,6 @@
 #include "gui/main_window.h"
 
 #include "app/build_config.h"
-#include "ui/looks.h"
-#include "ui/web_link.h"
 #include "gui/button_room.h"
 #include "gui/elided_label.h"
 #include "gui/light_palette.h"
@@ -10,6 +8,8 @@
 #include "gui/site_rows.h"
 #include "gui/trailing_row.h"
 #include "gui/wrapping_row.h"
+#include "ui/looks.h"
+#include "ui/web_link.h"
 #include "ui/window_fit.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
 #include "gui/main_window.h"
 
 #include "app/build_config.h"
-#include "ui/looks.h"
 #include "gui/light_palette.h"
+#include "ui/looks.h"
 
 #include <QAction>
 #include <QKeySequence>

@@ -1,8 +1,8 @@
 #include "gui/main_window.h"
 
-#include "storage/folder_opener.h"
 #include "gui/menu_command.h"
 #include "gui/message_box.h"
+#include "storage/folder_opener.h"
 
 #include <QFileInfo>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "gui/main_window.h"
 
-#include "ui/text_format.h"
 #include "gui/site_rows.h"
+#include "ui/text_format.h"
 
 #include <QLineEdit>
 #include <QListWidget>

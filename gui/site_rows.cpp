@@ -1,10 +1,10 @@
 #include "gui/site_rows.h"
 
+#include "gui/link_focus.h"
 #include "gui/main_window.h"
 #include "ui/looks.h"
 #include "ui/text_format.h"
 #include "ui/web_link.h"
-#include "gui/link_focus.h"
 
 #include <QApplication>
 #include <QCheckBox>

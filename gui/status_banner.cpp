@@ -1,8 +1,8 @@
 #include "gui/main_window.h"
 
-#include "ui/looks.h"
-#include "tone/tone.h"
 #include "gui/site_rows.h"
+#include "tone/tone.h"
+#include "ui/looks.h"
 
 #include <QLabel>
 #include <QTimer>

@@ -12,12 +12,12 @@
 
 #include "app/build_config.h"
 #include "gui/main_window.h"
+#include "gui/site_rows.h"
 #include "monitor/korvane_thread.h"
 #include "tests/faults/fault_support.h"
 #include "tests/support/store_probe.h"
 #include "tests/support/test_main.h"
 #include "tests/support/window_view.h"
-#include "gui/site_rows.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>

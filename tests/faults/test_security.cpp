@@ -4,6 +4,7 @@
 
 #include "app/build_config.h"
 #include "gui/main_window.h"
+#include "gui/site_rows.h"
 #include "monitor/site_check.h"
 #include "storage/json_io.h"
 #include "tests/faults/store_fixture.h"
@@ -11,7 +12,6 @@
 #include "tests/support/test_http_server.h"
 #include "tests/support/test_main.h"
 #include "tests/support/window_view.h"
-#include "gui/site_rows.h"
 
 #include <QFileDialog>
 #include <QLabel>

@@ -8,6 +8,7 @@
 
 #include "app/build_config.h"
 #include "gui/main_window.h"
+#include "gui/site_rows.h"
 #include "monitor/korvane_thread.h"
 #include "storage/json_io.h"
 #include "storage/store.h"
@@ -17,7 +18,6 @@
 #include "tests/support/store_seeder.h"
 #include "tests/support/test_main.h"
 #include "tests/support/window_view.h"
-#include "gui/site_rows.h"
 
 #include <QCheckBox>
 #include <QDir>

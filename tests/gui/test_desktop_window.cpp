@@ -5,9 +5,9 @@
 // a dark KDE scheme (KORVANE_TEST_DARK_KDE=1, read by the toolkit at start).
 #include "app/desktop_identity.h"
 #include "compat/high_dpi.h"
+#include "tests/gui/ui_fixture.h"
 #include "tests/support/test_http_server.h"
 #include "tests/support/test_main.h"
-#include "tests/gui/ui_fixture.h"
 #include "ui/window_fit.h"
 
 #include <QCheckBox>

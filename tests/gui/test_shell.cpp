@@ -6,10 +6,10 @@
 #include "monitor/korvane_thread.h"
 #include "monitor/manual_check_thread.h"
 #include "storage/store.h"
+#include "tests/gui/ui_fixture.h"
 #include "tests/support/store_seeder.h"
 #include "tests/support/test_http_server.h"
 #include "tests/support/test_main.h"
-#include "tests/gui/ui_fixture.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -2,8 +2,8 @@
 // the assistive tools get, the tab order, the place of the focus on a row
 // through a rebuild, Enter in the input, the menu accelerators and Ctrl+Q.
 #include "app/build_config.h"
-#include "tests/support/test_main.h"
 #include "tests/gui/ui_fixture.h"
+#include "tests/support/test_main.h"
 
 #include <QAccessible>
 #include <QAction>

@@ -1,7 +1,7 @@
 // The control and settings rows: pausing, the tone switch, the countdown and
 // applying the four settings.
-#include "tests/support/test_main.h"
 #include "tests/gui/ui_fixture.h"
+#include "tests/support/test_main.h"
 
 #include <QLineEdit>
 

@@ -4,8 +4,8 @@
 // font DPI (QT_FONT_DPI, set by the large-fonts run) once, before the
 // application object, so each is a run of this executable of its own.
 #include "compat/high_dpi.h"
-#include "tests/support/test_main.h"
 #include "tests/gui/ui_fixture.h"
+#include "tests/support/test_main.h"
 
 #include <QFontMetrics>
 #include <QScopeGuard>

@@ -2,9 +2,9 @@
 // view show the flasher's colour and the last result's dot, a result or an
 // edit keeps the rows and the scroll position while showing what fresh rows
 // would, and rows thrown away by a rebuild go.
+#include "tests/gui/ui_fixture.h"
 #include "tests/support/import_file.h"
 #include "tests/support/test_main.h"
-#include "tests/gui/ui_fixture.h"
 
 #include <QDir>
 #include <QLineEdit>

@@ -1,8 +1,8 @@
 // Editing the site list: adding, removing and switching a site, each stored at
 // once and followed by a new monitor worker; and rows that follow a real sweep.
+#include "tests/gui/ui_fixture.h"
 #include "tests/support/test_http_server.h"
 #include "tests/support/test_main.h"
-#include "tests/gui/ui_fixture.h"
 
 #include <QDesktopServices>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 // What a check result does to the window: the banner and the status line, the
 // banner's ten flashes, the blinking labels of failing sites and the dots.
-#include "tests/support/test_main.h"
 #include "tests/gui/ui_fixture.h"
+#include "tests/support/test_main.h"
 #include "tone/tone.h"
 
 #include <QScopeGuard>

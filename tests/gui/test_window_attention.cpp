@@ -2,10 +2,10 @@
 // urgency on an X display of the test's own, and one desktop notification per
 // run of failures, on a private session bus with a stand-in notification
 // service.
+#include "tests/gui/ui_fixture.h"
 #include "tests/support/child_process.h"
 #include "tests/support/notification_service.h"
 #include "tests/support/test_main.h"
-#include "tests/gui/ui_fixture.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

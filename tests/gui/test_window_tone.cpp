@@ -1,10 +1,10 @@
 // The window's tone as heard: played into a sound server of the test's own
 // and recorded from its sink.
 #include "compat/audio_output.h"
+#include "tests/gui/ui_fixture.h"
 #include "tests/support/pulse_sink.h"
 #include "tests/support/recorded_tone.h"
 #include "tests/support/test_main.h"
-#include "tests/gui/ui_fixture.h"
 
 using namespace ui_test;
 using namespace korvane::testing::heard;

@@ -9,6 +9,7 @@
 
 #include "app/build_config.h"
 #include "gui/main_window.h"
+#include "gui/site_rows.h"
 #include "monitor/korvane_thread.h"
 #include "monitor/manual_check_thread.h"
 #include "storage/store.h"
@@ -16,7 +17,6 @@
 #include "tests/support/store_probe.h"
 #include "tests/support/store_seeder.h"
 #include "tests/support/window_view.h"
-#include "gui/site_rows.h"
 
 #include <QCheckBox>
 #include <QDir>

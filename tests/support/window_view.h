@@ -4,11 +4,11 @@
 // reader) reads them, for tests that build a window. Tests assert on this or
 // on the store, not on the window's own copies of its state.
 
+#include "gui/button_room.h"
 #include "gui/main_window.h"
+#include "gui/site_rows.h"
 #include "ui/looks.h"
 #include "ui/text_format.h"
-#include "gui/button_room.h"
-#include "gui/site_rows.h"
 
 #include <QCheckBox>
 #include <QHash>
