@@ -123,6 +123,7 @@ void KorvaneGUI::init_ui()
     // reading order for everything but the rows (see update_website_list).
     auto *input_row = make_row<QHBoxLayout>();
     site_input = new QLineEdit(central);
+    site_input->setObjectName(QStringLiteral("site_input"));
     site_input->setFont(input_font);
     site_input->setStyleSheet(korvane::looks::site_input());
     korvane::looks::use_light_placeholder(site_input);
@@ -138,6 +139,7 @@ void KorvaneGUI::init_ui()
     input_row->addWidget(site_input);
     add_button = command_button(QStringLiteral("+ ADD"), button_font, korvane::looks::add(),
                                 QStringLiteral("Add"), central);
+    add_button->setObjectName(QStringLiteral("add_button"));
     connect(add_button, &QPushButton::clicked, this, &KorvaneGUI::add_website);
     korvane::looks::keep_room_for_text(add_button);
     input_row->addWidget(add_button);
@@ -150,6 +152,7 @@ void KorvaneGUI::init_ui()
     add_section_gap(column);
 
     website_list = new QListWidget(central);
+    website_list->setObjectName(QStringLiteral("website_list"));
     website_list->setStyleSheet(korvane::looks::site_list());
     website_list->setAccessibleName(QStringLiteral("Monitored websites"));
     list_heading->setBuddy(website_list);
@@ -161,6 +164,7 @@ void KorvaneGUI::init_ui()
     // Named by its role; the description carries the text, as update_status
     // keeps it.
     status_display = new QLabel(QStringLiteral("ALL SITES AVAILABLE"), central);
+    status_display->setObjectName(QStringLiteral("status_display"));
     status_display->setFont(title_font);
     status_display->setStyleSheet(korvane::looks::banner_green());
     status_display->setAlignment(Qt::AlignCenter);
@@ -176,11 +180,13 @@ void KorvaneGUI::init_ui()
     pause_button =
         command_button(korvane::looks::pause_text(), button_font, korvane::looks::pause_running(),
                        QStringLiteral("Pause monitoring"), central);
+    pause_button->setObjectName(QStringLiteral("pause_button"));
     connect(pause_button, &QPushButton::clicked, this, &KorvaneGUI::toggle_pause);
     korvane::looks::keep_room_for_texts(
         pause_button, {korvane::looks::pause_text(), korvane::looks::resume_text()});
     control_row->addWidget(pause_button);
     monitor_indicator = new QLabel(central);
+    monitor_indicator->setObjectName(QStringLiteral("monitor_indicator"));
     monitor_indicator->setFixedSize(20, 20);
     monitor_indicator->setStyleSheet(korvane::looks::green_dot());
     control_row->addWidget(monitor_indicator);
@@ -189,6 +195,7 @@ void KorvaneGUI::init_ui()
     // names (many commands write the status line); the description says what
     // they are.
     countdown_label = heading(QString(), label_font, korvane::looks::dark_blue_text(), central);
+    countdown_label->setObjectName(QStringLiteral("countdown_label"));
     countdown_label->setAccessibleDescription(QStringLiteral("Time to the next check"));
     update_countdown_display();
     control_row->addWidget(countdown_label);
@@ -197,6 +204,7 @@ void KorvaneGUI::init_ui()
     // longest of the commands' texts, so that none of them moves the row.
     auto *status_line = new korvane::ElidedLabel(QStringLiteral("Monitoring active"), central);
     status_label = status_line;
+    status_label->setObjectName(QStringLiteral("status_label"));
     status_label->setFont(label_font);
     status_label->setStyleSheet(korvane::looks::dark_blue_text());
     status_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -212,6 +220,7 @@ void KorvaneGUI::init_ui()
 
     auto *sound_row = make_row<QHBoxLayout>();
     sound_button = new QPushButton(central);
+    sound_button->setObjectName(QStringLiteral("sound_button"));
     sound_button->setFont(button_font);
     sound_button->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     update_sound_button();
@@ -221,6 +230,7 @@ void KorvaneGUI::init_ui()
     check_now_button =
         command_button(QStringLiteral("\U0001F50D CHECK NOW"), button_font,
                        korvane::looks::check_now(), QStringLiteral("Check now"), central);
+    check_now_button->setObjectName(QStringLiteral("check_now_button"));
     check_now_button->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     connect(check_now_button, &QPushButton::clicked, this, &KorvaneGUI::manual_check);
     korvane::looks::keep_room_for_text(check_now_button);
@@ -233,11 +243,12 @@ void KorvaneGUI::init_ui()
     auto *settings_row = new korvane::WrappingRow(section_gap, least_section_gap);
     settings_row->addWidget(heading(QStringLiteral("SETTINGS:"), label_font,
                                     korvane::looks::dark_blue_text(), central));
-    auto settings_input = [&](const QString &caption, qint64 value) {
+    auto settings_input = [&](const QString &object_name, const QString &caption, qint64 value) {
         auto *pair = make_row<QHBoxLayout>();
         auto *label = new QLabel(caption, central);
         pair->addWidget(label);
         auto *input = new QLineEdit(QString::number(value), central);
+        input->setObjectName(object_name);
         input->setFont(input_font);
         input->setStyleSheet(korvane::looks::settings_input());
         korvane::looks::use_light_placeholder(input);
@@ -254,15 +265,20 @@ void KorvaneGUI::init_ui()
     };
     const korvane::store::Settings &settings = session_->settings();
     beep_duration_input =
-        settings_input(QStringLiteral("Beep Duration (s):"), settings.beep_duration);
+        settings_input(QStringLiteral("beep_duration_input"), QStringLiteral("Beep Duration (s):"),
+                       settings.beep_duration);
     beep_frequency_input =
-        settings_input(QStringLiteral("Beep Frequency (Hz):"), settings.beep_frequency);
+        settings_input(QStringLiteral("beep_frequency_input"),
+                       QStringLiteral("Beep Frequency (Hz):"), settings.beep_frequency);
     interval_input =
-        settings_input(QStringLiteral("Monitoring Interval (min):"), settings.interval_minutes);
-    timeout_input = settings_input(QStringLiteral("Timeout (s):"), settings.timeout_seconds);
+        settings_input(QStringLiteral("interval_input"),
+                       QStringLiteral("Monitoring Interval (min):"), settings.interval_minutes);
+    timeout_input = settings_input(QStringLiteral("timeout_input"), QStringLiteral("Timeout (s):"),
+                                   settings.timeout_seconds);
     auto *apply_button =
         command_button(QStringLiteral("APPLY SETTINGS"), button_font, korvane::looks::apply(),
                        QStringLiteral("Apply settings"), central);
+    apply_button->setObjectName(QStringLiteral("apply_button"));
     connect(apply_button, &QPushButton::clicked, this, &KorvaneGUI::apply_settings);
     korvane::looks::keep_room_for_text(apply_button);
     settings_row->addWidget(apply_button);

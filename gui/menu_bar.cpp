@@ -29,22 +29,30 @@ void KorvaneGUI::create_menu_bar()
 
     QMenu *file_menu = add_menu(QStringLiteral("&File"));
     QAction *exit_action = file_menu->addAction(QStringLiteral("E&xit"));
+    exit_action->setObjectName(QStringLiteral("exit_action"));
     exit_action->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
     connect(exit_action, &QAction::triggered, this, &QWidget::close);
 
     QMenu *database_menu = add_menu(QStringLiteral("&Database"));
-    connect(database_menu->addAction(QStringLiteral("&Export Database")), &QAction::triggered, this,
-            &KorvaneGUI::export_database);
-    connect(database_menu->addAction(QStringLiteral("&Import Database")), &QAction::triggered, this,
-            &KorvaneGUI::import_database);
-    connect(database_menu->addAction(QStringLiteral("&Open Database Folder")), &QAction::triggered,
-            this, &KorvaneGUI::open_database_folder);
-    connect(database_menu->addAction(QStringLiteral("&Reset Database")), &QAction::triggered, this,
-            &KorvaneGUI::reset_database);
+    // Named so that the tests trigger them as the menu does.
+    auto add_command = [this](QMenu *menu, const QString &object_name, const QString &text,
+                              void (KorvaneGUI::*command)()) {
+        QAction *action = menu->addAction(text);
+        action->setObjectName(object_name);
+        connect(action, &QAction::triggered, this, command);
+    };
+    add_command(database_menu, QStringLiteral("export_action"), QStringLiteral("&Export Database"),
+                &KorvaneGUI::export_database);
+    add_command(database_menu, QStringLiteral("import_action"), QStringLiteral("&Import Database"),
+                &KorvaneGUI::import_database);
+    add_command(database_menu, QStringLiteral("open_folder_action"),
+                QStringLiteral("&Open Database Folder"), &KorvaneGUI::open_database_folder);
+    add_command(database_menu, QStringLiteral("reset_action"), QStringLiteral("&Reset Database"),
+                &KorvaneGUI::reset_database);
 
     QMenu *help_menu = add_menu(QStringLiteral("&Help"));
-    connect(help_menu->addAction(QStringLiteral("&About")), &QAction::triggered, this,
-            &KorvaneGUI::show_about);
+    add_command(help_menu, QStringLiteral("about_action"), QStringLiteral("&About"),
+                &KorvaneGUI::show_about);
 
     setMenuBar(bar);
 }
