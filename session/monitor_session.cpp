@@ -319,6 +319,8 @@ void MonitorSession::pause(bool paused)
 
 void MonitorSession::start()
 {
+    if (monitoring_)
+        return;
     monitoring_ = true;
     start_worker();
     countdown_timer_->start(1000);

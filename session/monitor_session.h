@@ -83,8 +83,8 @@ public:
     const QString &save_failure() const { return save_failure_; }
 
     // --- the workers
-    // Starts the periodic worker and the countdown's ticks; until then no
-    // command starts a worker.
+    // Starts the periodic worker and the countdown's ticks, once; until then
+    // no command starts a worker.
     void start();
     // The periodic worker, while there is one.
     std::optional<MonitorWorker> monitor_worker() const;
@@ -120,9 +120,9 @@ public:
     bool set_enabled(int index, bool enabled);
     bool apply_settings(const store::Settings &settings);
     bool set_sound_enabled(bool enabled);
-    // Takes settings into memory without saving them: the next save of the
-    // settings stores them (an apply stopped by a bad value keeps those read
-    // before it).
+    // Takes settings into memory without saving them or restarting the
+    // worker: the next save of the settings stores them (an apply stopped by
+    // a bad value keeps those read before it).
     void keep_unsaved_settings(const store::Settings &settings);
     // One more try to store everything (asked when the program is to quit):
     // true when the store holds the state.
@@ -224,8 +224,8 @@ private:
     QPointer<ManualCheckThread> manual_check_thread_;
     // Once set, no worker is started any more.
     bool closing_ = false;
-    // Starts from the built-in interval, before the stored settings are read:
-    // the views show it until the first tick.
+    // The built-in interval until the first worker starts: the window shows
+    // it until the first tick.
     qint64 countdown_ = store::interval_seconds(store::Settings{}.interval_minutes);
     QTimer *countdown_timer_ = nullptr;
 };
