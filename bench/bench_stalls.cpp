@@ -9,6 +9,7 @@
 #include "gui/site_rows.h"
 #include "monitor/korvane_thread.h"
 #include "storage/json_io.h"
+#include "tests/support/deliver_result.h"
 #include "tone/tone.h"
 
 #include <QAbstractButton>
@@ -266,7 +267,7 @@ Outcome during_hang(const QString &root, const Hang &hang, GapProbe &gaps,
 void restart_during_hang(const QString &root, GapProbe &gaps)
 {
     during_hang(
-        root, {"/r/hang"}, gaps, [](KorvaneGUI &gui) { gui.restart_monitoring(); },
+        root, {"/r/hang"}, gaps, [](KorvaneGUI &gui) { gui.apply_settings(); },
         [](KorvaneGUI &, const bench::LoopbackServer &server) {
             return server.hang_requests() >= 2;
         },
@@ -280,7 +281,8 @@ void close_during(const QString &root, const Hang &hang, const std::string &what
     const Outcome outcome = during_hang(
         root, hang, gaps, [](KorvaneGUI &gui) { gui.close(); },
         [](KorvaneGUI &gui, const bench::LoopbackServer &) {
-            return !gui.isVisible() && !gui.session().store_open() && !gui.monitor_thread;
+            return !gui.isVisible() && !gui.session().store_open() &&
+                   !gui.session().monitor_worker();
         },
         "closing while " + what, "closed");
     bench::Row row;
@@ -509,7 +511,7 @@ void result_and_ticks(const QString &root, GapProbe &gaps, int count)
     Outcome outcome;
     if (gui) {
         const auto start = bench::Clock::now();
-        outcome = probe([&] { gui->update_status({}, sites); },
+        outcome = probe([&] { korvane::testing::deliver_result(*gui, {}, sites); },
                         [&] { return bench::ms_since(start) > 1200; }, 10000, 0, gaps);
     }
     outcome.error = error.empty() ? outcome.error : error;

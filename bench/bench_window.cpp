@@ -13,6 +13,7 @@
 #include "bench/timed_benchmark.h"
 #include "bench/window_support.h"
 #include "gui/main_window.h"
+#include "tests/support/deliver_result.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -61,7 +62,7 @@ std::unique_ptr<KorvaneGUI> open_window(const QString &home, const QStringList &
         }
     }
     gui->list_flash_timer->stop();
-    gui->countdown_timer->stop();
+    gui->session().countdown_timer()->stop();
     gui->alert_flash_timer->stop();
     bench::settle_until_painted(watch, watch.paints());
     return gui;
@@ -136,7 +137,7 @@ void window_result(benchmark::State &state, int count, bool with_bare, const QSt
         turn = 1 - turn;
         int before = gui_watch.paints();
         auto start = bench::Clock::now();
-        gui->update_status(available[turn], unavailable[turn]);
+        korvane::testing::deliver_result(*gui, available[turn], unavailable[turn]);
         const double call_ms = bench::ms_since(start);
         if (!bench::settle_until_painted(gui_watch, before))
             ++pairs.unpainted;
@@ -173,7 +174,7 @@ void window_tick(benchmark::State &state, const QStringList &sites, bool with_ba
         return;
     }
     auto bare = with_bare ? open_bare(sites, bare_watch) : nullptr;
-    gui->update_status({}, sites);
+    korvane::testing::deliver_result(*gui, {}, sites);
     gui->alert_flash_timer->stop();
     bench::settle_until_painted(gui_watch, gui_watch.paints());
     const QSet<QString> failing(sites.begin(), sites.end());

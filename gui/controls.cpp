@@ -1,7 +1,6 @@
 #include "gui/main_window.h"
 
 #include "gui/button_room.h"
-#include "monitor/korvane_thread.h"
 #include "tone/tone.h"
 #include "ui/looks.h"
 #include "ui/text_format.h"
@@ -15,10 +14,9 @@
 
 void KorvaneGUI::toggle_pause()
 {
+    // The session passes the pause on to the worker.
     session_->pause(!session_->paused());
     const bool paused = session_->paused();
-    if (monitor_thread)
-        monitor_thread->paused = paused;
 
     if (paused) {
         pause_button->setText(korvane::looks::resume_text());
@@ -89,29 +87,21 @@ void KorvaneGUI::apply_settings()
         *field = *value;
     }
 
+    // The session restarts the worker with them.
     const bool saved = session_->apply_settings(settings);
-    restart_monitoring();
     // A failed save has left its own text in the status line.
     if (saved)
         status_label->setText(QStringLiteral("Settings applied"));
 }
 
-void KorvaneGUI::update_countdown()
-{
-    if (!session_->paused()) {
-        // Compared before subtracting, so the most negative count cannot wrap.
-        if (countdown_seconds <= 1)
-            countdown_seconds =
-                korvane::store::interval_seconds(session_->settings().interval_minutes);
-        else
-            --countdown_seconds;
-    }
-    update_countdown_display();
-}
-
 void KorvaneGUI::update_countdown_display()
 {
-    countdown_label->setText(korvane::text::countdown_text(countdown_seconds));
+    show_countdown(session_->countdown_seconds());
+}
+
+void KorvaneGUI::show_countdown(qint64 seconds)
+{
+    countdown_label->setText(korvane::text::countdown_text(seconds));
 }
 
 void KorvaneGUI::show_settings_in_inputs()

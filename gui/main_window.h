@@ -4,7 +4,6 @@
 #include "storage/store.h"
 
 #include <QMainWindow>
-#include <QPointer>
 #include <QStringList>
 
 #include <functional>
@@ -18,9 +17,6 @@ class QListWidgetItem;
 class QPushButton;
 class QTimer;
 
-class KorvaneThread;
-class ManualCheckThread;
-
 namespace korvane {
 class DesktopNotifier;
 class SiteRows;
@@ -29,8 +25,9 @@ class ToneGenerator;
 
 // The one window and its controller. It owns the monitor's session (the
 // sites, the settings and the store, changed only through the session's
-// commands), the workers and the timers; everything here runs on the UI
-// thread. Its member functions live in the files of gui/ named after them.
+// commands; the session also runs the workers and the countdown) and the
+// flashers' timers; everything here runs on the UI thread. Its member
+// functions live in the files of gui/ named after them.
 //
 // The window's own state is public so that the tests can look at it and
 // drive it the way the handlers do.
@@ -47,10 +44,6 @@ public:
     // The monitor's state and its store, made first and owned by the window.
     korvane::MonitorSession &session() const { return *session_; }
 
-    // --- main_window.cpp: monitoring and shutdown
-    void start_monitoring();
-    void restart_monitoring();
-
     // --- store_warnings.cpp: what the window says about the store
     // After a result: the warnings stay while the store lags behind or its
     // lock is missing.
@@ -60,8 +53,8 @@ public:
     void run_without_lock(std::function<bool()> take_lock);
     // Asked when the window is to close: true when it may.
     bool may_close_with_unsaved_changes();
-    // After an import or a reset: the list, the worker and the inputs follow
-    // the replaced state.
+    // After an import or a reset: the list and the inputs follow the replaced
+    // state.
     void show_replaced_store();
 
     // --- menu commands (commands.cpp, reset_folder.cpp)
@@ -69,10 +62,6 @@ public:
     void import_database();
     void reset_database();
     void open_database_folder();
-
-    // --- manual_check.cpp
-    void manual_check();
-    void on_manual_check_complete(const QStringList &available, const QStringList &unavailable);
 
     // --- the layout, the list, the status and the controls
     void init_ui();
@@ -96,7 +85,7 @@ public:
     void toggle_sound();
     void update_sound_button();
     void apply_settings();
-    void update_countdown();
+    // Shows the session's countdown.
     void update_countdown_display();
     // Writes the four numeric settings into their inputs (after an import or
     // a reset has replaced them).
@@ -108,10 +97,6 @@ public:
     // --- fields, in the order they are first set
     bool flash_state = false;
     int alert_flash_count = 0;
-    // The countdown starts from the built-in interval, before the stored
-    // settings are read; it shows the stored one from the first tick on.
-    qint64 countdown_seconds =
-        korvane::store::interval_seconds(korvane::store::Settings{}.interval_minutes);
 
     // widgets (built by init_ui, owned by the window)
     QLineEdit *site_input = nullptr;
@@ -129,18 +114,8 @@ public:
     QLineEdit *interval_input = nullptr;
     QLineEdit *timeout_input = nullptr;
 
-    KorvaneThread *monitor_thread = nullptr;
     QTimer *list_flash_timer = nullptr;
     QTimer *alert_flash_timer = nullptr;
-    QTimer *countdown_timer = nullptr;
-    QPointer<ManualCheckThread> manual_check_thread;
-
-    // --- restart and close without blocking the window
-    // A restart asked for while the old worker is still ending; the new worker
-    // starts from the old one's finished signal, with the state of that moment.
-    bool restart_pending = false;
-    // Once set, no worker is started any more.
-    bool closing = false;
 
     // --- state of the rows and the alerts
     korvane::ToneGenerator *tone = nullptr;
@@ -156,8 +131,11 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void on_monitor_finished(KorvaneThread *worker);
-    void finish_close_if_idle();
+    // --- manual_check.cpp: what the session tells of a manual check
+    void show_check_started();
+    void show_check_finished();
+    // controls.cpp
+    void show_countdown(qint64 seconds);
     // The status line's part of the store's reports.
     void on_save_failed();
     void on_save_caught_up();

@@ -232,7 +232,7 @@ void KorvaneGUI::init_ui()
                        korvane::looks::check_now(), QStringLiteral("Check now"), central);
     check_now_button->setObjectName(QStringLiteral("check_now_button"));
     check_now_button->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
-    connect(check_now_button, &QPushButton::clicked, this, &KorvaneGUI::manual_check);
+    connect(check_now_button, &QPushButton::clicked, session_, &korvane::MonitorSession::check_now);
     korvane::looks::keep_room_for_text(check_now_button);
     sound_row->addWidget(check_now_button);
     column->addLayout(sound_row);

@@ -14,11 +14,11 @@ void KorvaneGUI::update_website_list()
 
 void KorvaneGUI::add_website()
 {
-    // The rows follow the session's site_added.
+    // The rows follow the session's site_added; the session restarts the
+    // worker.
     if (!session_->add_site(korvane::text::normalise_url(site_input->text())))
         return;
     site_input->clear();
-    restart_monitoring();
 }
 
 void KorvaneGUI::remove_website(QListWidgetItem *item)
@@ -35,13 +35,12 @@ void KorvaneGUI::remove_website(QListWidgetItem *item)
     if (row < 0 || row >= int(session_->sites().size()))
         return;
 
-    // The rows follow the session's site_removed.
+    // The rows follow the session's site_removed; the session restarts the
+    // worker.
     session_->remove_site(row);
-    restart_monitoring();
 }
 
 void KorvaneGUI::toggle_website_enabled(const QString &site, int state)
 {
     session_->set_enabled(session_->index_of(site), state == Qt::Checked);
-    restart_monitoring();
 }

@@ -9,8 +9,8 @@
 
 void KorvaneGUI::update_status(const QStringList &available, const QStringList &unavailable)
 {
-    session_->take_result({available, unavailable});
-
+    // The session holds the result by now; the rows read theirs from it.
+    Q_UNUSED(available);
     // Only sites still listed and enabled count, for the banner and the
     // desktop alike: a sweep begun before an edit reports what the list held
     // then. The rows show the list.
@@ -42,7 +42,6 @@ void KorvaneGUI::update_status(const QStringList &available, const QStringList &
     status_display->setAccessibleDescription(status_display->text());
     ask_for_attention(failing);
     update_website_list();
-    countdown_seconds = korvane::store::interval_seconds(session_->settings().interval_minutes);
 }
 
 korvane::ToneGenerator &KorvaneGUI::alert_tone()

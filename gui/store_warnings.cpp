@@ -77,8 +77,8 @@ bool KorvaneGUI::may_close_with_unsaved_changes()
 
 void KorvaneGUI::show_replaced_store()
 {
+    // The session restarts the worker itself.
     update_website_list();
-    restart_monitoring();
 
     show_settings_in_inputs();
     update_sound_button();

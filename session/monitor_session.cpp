@@ -1,9 +1,12 @@
 #include "session/monitor_session.h"
 
+#include "monitor/korvane_thread.h"
+#include "monitor/manual_check_thread.h"
 #include "storage/file_io.h"
 #include "storage/json_io.h"
 
 #include <QDir>
+#include <QTimer>
 
 #include <cstdio>
 #include <optional>
@@ -38,9 +41,25 @@ MonitorSession::MonitorSession(const QString &store_path, QStringList default_si
     // Only what was committed is taken.
     sites_ = std::move(sites);
     started_ = true;
+
+    countdown_timer_ = new QTimer(this);
+    connect(countdown_timer_, &QTimer::timeout, this, &MonitorSession::tick_countdown);
 }
 
-MonitorSession::~MonitorSession() = default;
+MonitorSession::~MonitorSession()
+{
+    // Normally begin_close has already let both workers end. A session
+    // destroyed without that must still not destroy a running thread.
+    closing_ = true;
+    if (manual_check_thread_) {
+        manual_check_thread_->cancel();
+        manual_check_thread_->wait();
+    }
+    if (monitor_thread_) {
+        monitor_thread_->abandon();
+        monitor_thread_->wait();
+    }
+}
 
 QStringList MonitorSession::enabled_urls() const
 {
@@ -68,6 +87,7 @@ bool MonitorSession::add_site(const QString &url)
     sites_.push_back({url, true});
     save_sites();
     emit site_added(int(sites_.size()) - 1);
+    restart();
     return true;
 }
 
@@ -78,6 +98,7 @@ bool MonitorSession::remove_site(int index)
     sites_.erase(sites_.begin() + index);
     const bool saved = save_sites();
     emit site_removed(index);
+    restart();
     return saved;
 }
 
@@ -88,20 +109,30 @@ bool MonitorSession::set_enabled(int index, bool enabled)
     sites_[std::size_t(index)].enabled = enabled;
     const bool saved = save_sites();
     emit site_changed(index);
+    restart();
     return saved;
 }
 
 bool MonitorSession::apply_settings(const store::Settings &settings)
 {
-    keep_unsaved_settings(settings);
-    return save_settings();
+    const bool saved = keep_and_save_settings(settings);
+    // A refused save keeps the settings in memory: the worker follows them.
+    restart();
+    return saved;
 }
 
 bool MonitorSession::set_sound_enabled(bool enabled)
 {
     store::Settings settings = settings_;
     settings.sound_enabled = enabled;
-    return apply_settings(settings);
+    // The tone is the window's: the worker stays.
+    return keep_and_save_settings(settings);
+}
+
+bool MonitorSession::keep_and_save_settings(const store::Settings &settings)
+{
+    keep_unsaved_settings(settings);
+    return save_settings();
 }
 
 void MonitorSession::keep_unsaved_settings(const store::Settings &settings)
@@ -216,6 +247,7 @@ void MonitorSession::replace_store(const store::Settings &settings,
     sites_ = std::move(sites);
     store_caught_up();
     emit sites_replaced();
+    restart();
 }
 
 void MonitorSession::import_file(const QString &path)
@@ -271,6 +303,7 @@ void MonitorSession::close_store()
 void MonitorSession::take_result(const CheckResult &result)
 {
     last_result_ = result;
+    countdown_ = store::interval_seconds(settings_.interval_minutes);
     emit result_arrived();
 }
 
@@ -279,7 +312,158 @@ void MonitorSession::pause(bool paused)
     if (paused == paused_)
         return;
     paused_ = paused;
+    if (monitor_thread_)
+        monitor_thread_->paused = paused_;
     emit pause_changed(paused_);
+}
+
+void MonitorSession::start()
+{
+    if (monitoring_)
+        return;
+    monitoring_ = true;
+    start_worker();
+    countdown_timer_->start(1000);
+}
+
+std::optional<MonitorWorker> MonitorSession::monitor_worker() const
+{
+    if (!monitor_thread_)
+        return std::nullopt;
+    return MonitorWorker{workers_made_,
+                         monitor_thread_->websites,
+                         monitor_thread_->interval_minutes,
+                         monitor_thread_->timeout_seconds,
+                         monitor_thread_->paused,
+                         monitor_thread_->isRunning()};
+}
+
+void MonitorSession::start_worker()
+{
+    if (closing_)
+        return;
+    auto *worker = new KorvaneThread(enabled_urls(), settings_.interval_minutes,
+                                     settings_.timeout_seconds, this);
+    worker->paused = paused_;
+    connect(
+        worker, &KorvaneThread::status_updated, this,
+        [this](const QStringList &available, const QStringList &unavailable) {
+            take_result({available, unavailable});
+        },
+        Qt::QueuedConnection);
+    connect(
+        worker, &QThread::finished, this, [this, worker] { on_monitor_finished(worker); },
+        Qt::QueuedConnection);
+    worker->start();
+    monitor_thread_ = worker;
+    ++workers_made_;
+    countdown_ = store::interval_seconds(settings_.interval_minutes);
+}
+
+void MonitorSession::restart()
+{
+    if (!monitoring_ || closing_)
+        return;
+    if (!monitor_thread_) {
+        start_worker();
+        return;
+    }
+    // The old worker may be in the middle of a sweep that lasts a minute; the
+    // views go on meanwhile and the new worker starts once the old one has
+    // ended, so two workers never sweep at the same time. Restarts asked for
+    // during that wait all end in this one new worker.
+    restart_pending_ = true;
+    monitor_thread_->request_stop();
+}
+
+void MonitorSession::on_monitor_finished(KorvaneThread *worker)
+{
+    worker->wait(); // run() has returned; this only joins the thread
+    worker->deleteLater();
+    if (worker != monitor_thread_)
+        return;
+    monitor_thread_ = nullptr;
+    if (closing_) {
+        finish_close_if_idle();
+        return;
+    }
+    if (restart_pending_) {
+        restart_pending_ = false;
+        start_worker();
+    }
+}
+
+bool MonitorSession::check_now()
+{
+    if (paused_ || closing_ || checking_now())
+        return false;
+    // The views may let pending events run here, a close among them.
+    emit manual_check_started();
+    if (closing_)
+        return false;
+
+    auto *worker = new ManualCheckThread(enabled_urls(), settings_.timeout_seconds, this);
+    manual_check_thread_ = worker;
+    connect(worker, &ManualCheckThread::check_completed, this,
+            &MonitorSession::on_manual_check_complete, Qt::QueuedConnection);
+    // The worker is disposed of once it has ended, never while it runs.
+    connect(
+        worker, &QThread::finished, this,
+        [this, worker] {
+            worker->wait();
+            worker->deleteLater();
+            if (closing_)
+                finish_close_if_idle();
+        },
+        Qt::QueuedConnection);
+    worker->start();
+    return true;
+}
+
+bool MonitorSession::checking_now() const
+{
+    return manual_check_thread_ && manual_check_thread_->isRunning();
+}
+
+void MonitorSession::on_manual_check_complete(const QStringList &available,
+                                              const QStringList &unavailable)
+{
+    if (closing_)
+        return;
+    take_result({available, unavailable});
+    emit manual_check_finished(available, unavailable);
+}
+
+bool MonitorSession::begin_close()
+{
+    closing_ = true;
+    restart_pending_ = false;
+    // Both abandon the request under way, so the close comes within a moment
+    // whatever a server does.
+    if (manual_check_thread_)
+        manual_check_thread_->cancel();
+    if (monitor_thread_)
+        monitor_thread_->abandon();
+    return !monitor_thread_ && !checking_now();
+}
+
+void MonitorSession::finish_close_if_idle()
+{
+    if (monitor_thread_ || checking_now())
+        return;
+    emit idle_for_close();
+}
+
+void MonitorSession::tick_countdown()
+{
+    if (!paused_) {
+        // Compared before subtracting, so the most negative count cannot wrap.
+        if (countdown_ <= 1)
+            countdown_ = store::interval_seconds(settings_.interval_minutes);
+        else
+            --countdown_;
+    }
+    emit countdown_changed(countdown_);
 }
 
 } // namespace korvane

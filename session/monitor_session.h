@@ -4,19 +4,44 @@
 #include "storage/store.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <vector>
+
+class KorvaneThread;
+class ManualCheckThread;
+class QTimer;
 
 namespace korvane {
 
+// What the periodic worker under way was made with: its own copies, which
+// never change (a change of the list or the settings makes a new worker).
+struct MonitorWorker {
+    // Counts the workers of a session from 1: a new number is a new worker.
+    int number = 0;
+    QStringList urls;
+    qint64 interval_minutes = 0;
+    qint64 timeout_seconds = 0;
+    // As the worker sees it.
+    bool paused = false;
+    // False once its loop has ended (it is disposed of just after).
+    bool running = false;
+};
+
 // The monitor's state without any widget: the sites in their order, each
 // with its flag, the settings, the store connection they are saved through,
-// the last result and whether monitoring is paused. It changes through its
-// commands and tells its views what changed; the views (the window, the
-// tests) never write it directly.
+// the last result, whether monitoring is paused, the seconds to the next
+// check and the workers that sweep. It changes through its commands and
+// tells its views what changed; the views (the window, the tests) never
+// write it directly.
+//
+// Once started, the session keeps one periodic worker sweeping the enabled
+// sites, and makes a new one after every command that changes what or how
+// it monitors (the list, a flag, the settings, an import, a reset).
 //
 // Every command stores at once. A save the store refuses keeps the change in
 // memory and is reported (the command returns false, `save_failed` is
@@ -57,6 +82,35 @@ public:
     bool store_behind() const { return store_behind_; }
     const QString &save_failure() const { return save_failure_; }
 
+    // --- the workers
+    // Starts the periodic worker and the countdown's ticks, once; until then
+    // no command starts a worker.
+    void start();
+    // The periodic worker, while there is one.
+    std::optional<MonitorWorker> monitor_worker() const;
+    // A new worker waits for the old one's sweep to end.
+    bool restart_pending() const { return restart_pending_; }
+    // One sweep at once on a worker of its own, beside the periodic one: not
+    // while paused, closing, or while one is under way. `manual_check_started`
+    // comes first, then, when it has ended, the result and
+    // `manual_check_finished`. False when nothing started.
+    bool check_now();
+    bool checking_now() const;
+    // No result could be shown any more: both workers abandon the request
+    // under way and no worker starts after this. True when none runs, else
+    // `idle_for_close` follows once both have ended.
+    bool begin_close();
+    bool closing() const { return closing_; }
+
+    // --- the countdown to the next check
+    qint64 countdown_seconds() const { return countdown_; }
+    // One second less (none while paused), starting again from the interval
+    // after the last; told through `countdown_changed`. The timer below calls
+    // it every second once started.
+    void tick_countdown();
+    // The countdown's timer, for a view's test that drives the ticks itself.
+    QTimer *countdown_timer() const { return countdown_timer_; }
+
     // `url` is already normalised. Appends it, enabled, and stores the list:
     // false (and nothing changed) when it is empty or listed already.
     bool add_site(const QString &url);
@@ -66,9 +120,9 @@ public:
     bool set_enabled(int index, bool enabled);
     bool apply_settings(const store::Settings &settings);
     bool set_sound_enabled(bool enabled);
-    // Takes settings into memory without saving them: the next save of the
-    // settings stores them (an apply stopped by a bad value keeps those read
-    // before it).
+    // Takes settings into memory without saving them or restarting the
+    // worker: the next save of the settings stores them (an apply stopped by
+    // a bad value keeps those read before it).
     void keep_unsaved_settings(const store::Settings &settings);
     // One more try to store everything (asked when the program is to quit):
     // true when the store holds the state.
@@ -85,7 +139,8 @@ public:
     // Closes the store; nothing is saved after this.
     void close_store();
 
-    // A sweep's outcome (from a worker or the manual check).
+    // A sweep's outcome (from a worker or the manual check); the countdown
+    // starts again from the interval.
     void take_result(const CheckResult &result);
     void pause(bool paused);
 
@@ -112,6 +167,13 @@ signals:
     void lock_warning_changed(bool without_lock);
     void result_arrived();
     void pause_changed(bool paused);
+    // A manual check is about to start; its views show it before the sweep.
+    void manual_check_started();
+    // The manual check's result has been taken (`result_arrived` came first).
+    void manual_check_finished(const QStringList &available, const QStringList &unavailable);
+    // After `begin_close`, both workers have ended.
+    void idle_for_close();
+    void countdown_changed(qint64 seconds);
 
 private:
     // Runs one store write in a transaction: true when committed.
@@ -127,6 +189,15 @@ private:
     // Replaces the store's sites (those `insert_sites` writes) and settings
     // in one transaction, then takes what it wrote and read back.
     void replace_store(const store::Settings &settings, const std::function<void()> &insert_sites);
+    bool keep_and_save_settings(const store::Settings &settings);
+
+    // A new periodic worker on the state of this moment, once the old one has
+    // ended.
+    void restart();
+    void start_worker();
+    void on_monitor_finished(KorvaneThread *worker);
+    void on_manual_check_complete(const QStringList &available, const QStringList &unavailable);
+    void finish_close_if_idle();
 
     QStringList default_sites_;
     QString store_path_;
@@ -142,6 +213,21 @@ private:
     bool started_ = false;
     CheckResult last_result_;
     bool paused_ = false;
+
+    // Set by start(): from then on the commands restart the worker.
+    bool monitoring_ = false;
+    KorvaneThread *monitor_thread_ = nullptr;
+    int workers_made_ = 0;
+    // A restart asked for while the old worker is still ending; the new worker
+    // starts from the old one's finished signal, with the state of that moment.
+    bool restart_pending_ = false;
+    QPointer<ManualCheckThread> manual_check_thread_;
+    // Once set, no worker is started any more.
+    bool closing_ = false;
+    // The built-in interval until the first worker starts: the window shows
+    // it until the first tick.
+    qint64 countdown_ = store::interval_seconds(store::Settings{}.interval_minutes);
+    QTimer *countdown_timer_ = nullptr;
 };
 
 } // namespace korvane

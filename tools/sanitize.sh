@@ -51,9 +51,10 @@ for kind in "${kinds[@]}"; do
     thread)
         build=${KORVANE_TSAN_BUILD:-$root/build-tsan}
         echo "== ThreadSanitizer: the worker tests ($build)"
-        configure_and_build "$build" thread --target test_korvane_thread test_shell
+        configure_and_build "$build" thread --target test_korvane_thread test_monitor_session test_shell
         TSAN_OPTIONS="suppressions=$supp/tsan.supp:second_deadlock_stack=1:history_size=4" \
-            ctest --test-dir "$build" --output-on-failure --no-tests=error -R '^(test_korvane_thread|test_shell)$'
+            ctest --test-dir "$build" --output-on-failure --no-tests=error \
+            -R '^(test_korvane_thread|test_monitor_session|test_shell)$'
         ;;
     memcheck)
         build=${KORVANE_MEMCHECK_BUILD:-$root/build-memcheck}

@@ -77,7 +77,8 @@ void settle(KorvaneGUI &gui)
 {
     QElapsedTimer waited;
     waited.start();
-    while ((gui.restart_pending || !gui.monitor_thread) && waited.elapsed() < 10000)
+    while ((gui.session().restart_pending() || !gui.session().monitor_worker()) &&
+           waited.elapsed() < 10000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
@@ -149,7 +150,7 @@ int main(int argc, char *argv[])
             } else if (command == QLatin1String("check")) {
                 // A result of its own, through the manual check.
                 settle(*gui);
-                gui->manual_check();
+                gui->session().check_now();
                 QElapsedTimer waited;
                 waited.start();
                 while (!gui->check_now_button->isEnabled() && waited.elapsed() < 20000)

@@ -82,7 +82,8 @@ private slots:
 
         auto gui = std::make_unique<KorvaneGUI>();
         gui->show();
-        QPointer<KorvaneThread> worker = gui->monitor_thread;
+        // The worker object itself, to see it end.
+        QPointer<KorvaneThread> worker = gui->findChild<KorvaneThread *>();
         QVERIFY(worker);
         const auto reached = [&] {
             const QList<Served> served = server.served();
@@ -97,7 +98,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!gui->isVisible(), 5000);
         const qint64 took = clock.elapsed();
         QVERIFY(!gui->session().store_open());
-        QVERIFY(!gui->monitor_thread);
+        QVERIFY(!gui->session().monitor_worker());
         // The goal is well under a second; the bound leaves room for a loaded host.
         QVERIFY2(took < 1500 * korvane::faults::slowdown(), qPrintable(QString::number(took)));
         korvane::faults::report(QStringLiteral("Close"), QString::fromUtf8(QTest::currentDataTag()),

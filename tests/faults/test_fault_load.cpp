@@ -15,6 +15,8 @@
 #include "gui/site_rows.h"
 #include "monitor/korvane_thread.h"
 #include "tests/faults/fault_support.h"
+#include "tests/support/deliver_result.h"
+#include "tests/support/monitor_workers.h"
 #include "tests/support/store_probe.h"
 #include "tests/support/test_main.h"
 #include "tests/support/window_view.h"
@@ -129,9 +131,9 @@ private slots:
             }
             // Even results: all up; odd ones: the flapping half down.
             if (fed % 2 == 0)
-                gui->update_status(up, {});
+                korvane::testing::deliver_result(*gui, up, {});
             else
-                gui->update_status(steady, flapping);
+                korvane::testing::deliver_result(*gui, steady, flapping);
             ++fed;
         });
         const qint64 start_kb = rss_kb();
@@ -185,9 +187,11 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         for (qint64 i = 0; i < restarts; ++i) {
-            KorvaneThread *old = gui->monitor_thread;
-            gui->restart_monitoring();
-            QTRY_VERIFY(!gui->restart_pending && gui->monitor_thread && gui->monitor_thread != old);
+            const int old = korvane::testing::worker_number(*gui);
+            // The settings as shown, applied again: a restart.
+            gui->apply_settings();
+            QTRY_VERIFY(!gui->session().restart_pending() &&
+                        korvane::testing::worker_number(*gui) != old);
         }
         const qint64 elapsed = clock.elapsed();
         // The last replaced worker is deleted from the event loop.
@@ -212,9 +216,9 @@ private slots:
             QStringLiteral("-"),
             QStringLiteral("%1 ms per restart").arg(double(elapsed) / double(restarts), 0, 'f', 1),
             QStringLiteral("RSS %1").arg(signed_mb(grown)));
-        QVERIFY(gui->monitor_thread->isRunning());
-        QVERIFY(gui->monitor_thread->paused);
-        QCOMPARE(gui->monitor_thread->websites.size(), site_count);
+        QVERIFY(gui->session().monitor_worker()->running);
+        QVERIFY(gui->session().monitor_worker()->paused);
+        QCOMPARE(gui->session().monitor_worker()->urls.size(), site_count);
         if (korvane::faults::memory_is_measurable())
             QVERIFY2(grown < growth_bound_kb, qPrintable(signed_mb(grown)));
     }

@@ -6,6 +6,7 @@
 #include "gui/main_window.h"
 #include "monitor/korvane_thread.h"
 #include "tests/faults/fault_support.h"
+#include "tests/support/deliver_result.h"
 #include "tests/support/store_probe.h"
 #include "tests/support/test_main.h"
 #include "tests/support/window_view.h"
@@ -128,7 +129,7 @@ private slots:
             gui->apply_settings();
             QCOMPARE(gui->status_label->text(), QStringLiteral("Settings applied"));
         }
-        QTRY_VERIFY(!gui->restart_pending && gui->monitor_thread);
+        QTRY_VERIFY(!gui->session().restart_pending() && gui->session().monitor_worker());
         const QVariantList stored =
             korvane::testing::settings_row(wanted[0], wanted[1], wanted[2], 1, wanted[3]);
         QCOMPARE(korvane::testing::view::settings_texts(*gui), texts_of(wanted));
@@ -136,22 +137,22 @@ private slots:
 
         // The worker has the numbers as they are; its wait is at least one
         // slice and saturates instead of wrapping.
-        KorvaneThread *worker = gui->monitor_thread;
+        const std::optional<korvane::MonitorWorker> worker = gui->session().monitor_worker();
         QCOMPARE(worker->interval_minutes, wanted[2]);
         QCOMPARE(worker->timeout_seconds, wanted[3]);
         QCOMPARE(KorvaneThread::wait_slices(worker->interval_minutes), expected_slices(wanted[2]));
 
         // Two ticks straight after the restart, before any result resets it.
-        gui->countdown_timer->stop();
-        gui->update_countdown();
+        gui->session().countdown_timer()->stop();
+        gui->session().tick_countdown();
         const QString first = gui->countdown_label->text();
-        gui->update_countdown();
+        gui->session().tick_countdown();
         const QString second = gui->countdown_label->text();
         QCOMPARE((QStringList{first, second}), countdown_ticks(wanted[2]));
-        gui->countdown_timer->start(1000);
+        gui->session().countdown_timer()->start(1000);
 
         // A failing result sounds the tone with the extreme length and pitch.
-        gui->update_status({}, {korvane::testing::view::urls(*gui).value(0)});
+        korvane::testing::deliver_result(*gui, {}, {korvane::testing::view::urls(*gui).value(0)});
         QVERIFY(gui->alert_flash_timer->isActive());
 
         // The window and the worker left to run: nothing may keep a core busy,
@@ -185,8 +186,8 @@ private slots:
         gui->interval_input->setText("0");
         gui->timeout_input->setText("0");
         gui->apply_settings();
-        QTRY_VERIFY(!gui->restart_pending && gui->monitor_thread);
-        QVERIFY(gui->monitor_thread->paused);
+        QTRY_VERIFY(!gui->session().restart_pending() && gui->session().monitor_worker());
+        QVERIFY(gui->session().monitor_worker()->paused);
         const double cpu_before = korvane::faults::cpu_seconds();
         QElapsedTimer window;
         window.start();

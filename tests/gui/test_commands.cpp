@@ -14,6 +14,7 @@
 #include "storage/store.h"
 #include "tests/support/dialog_driver.h"
 #include "tests/support/first_result.h"
+#include "tests/support/monitor_workers.h"
 #include "tests/support/store_probe.h"
 #include "tests/support/store_seeder.h"
 #include "tests/support/test_main.h"
@@ -187,8 +188,8 @@ struct WindowState {
         , inputs(view::settings_texts(window))
         , sound_button(window.sound_button->text())
         , rows(window.website_list->count())
-        , worker(window.monitor_thread)
-        , restart_pending(window.restart_pending)
+        , worker(korvane::testing::worker_number(window))
+        , restart_pending(window.session().restart_pending())
     {
     }
     QStringList websites;
@@ -197,7 +198,7 @@ struct WindowState {
     QStringList inputs;
     QString sound_button;
     int rows;
-    KorvaneThread *worker;
+    int worker;
     bool restart_pending;
 };
 
@@ -227,10 +228,9 @@ void settings_kept_by_next_save(KorvaneGUI &window, Settings expected)
 // The new worker a restart leads to, once the old one has ended.
 bool worker_runs(const KorvaneGUI &window, const QStringList &sites, qint64 interval, bool paused)
 {
-    return !window.restart_pending && window.monitor_thread &&
-           window.monitor_thread->websites == sites &&
-           window.monitor_thread->interval_minutes == interval &&
-           window.monitor_thread->paused == paused;
+    const std::optional<korvane::MonitorWorker> worker = window.session().monitor_worker();
+    return !window.session().restart_pending() && worker && worker->urls == sites &&
+           worker->interval_minutes == interval && worker->paused == paused;
 }
 
 } // namespace
@@ -762,7 +762,7 @@ void TestCommands::import_settings()
     QCOMPARE(window.sound_button->text(), button);
     QCOMPARE(window.status_label->text(), QStringLiteral("Database imported successfully"));
     QTRY_VERIFY(worker_runs(window, {site_c}, numbers[2].toLongLong(), false));
-    QCOMPARE(window.monitor_thread->timeout_seconds, numbers[4].toLongLong());
+    QCOMPARE(window.session().monitor_worker()->timeout_seconds, numbers[4].toLongLong());
     settings_kept_by_next_save(window, settings_of(expected));
 }
 
@@ -1027,7 +1027,7 @@ void TestCommands::store_refusing_after_the_commit()
     QCOMPARE(view::settings_texts(window),
              (QStringList{numbers[0], numbers[1], numbers[2], numbers[4]}));
     QCOMPARE(window.sound_button->text(), importing ? sound_off : sound_on);
-    QTRY_VERIFY(!window.restart_pending && window.monitor_thread);
+    QTRY_VERIFY(!window.session().restart_pending() && window.session().monitor_worker());
 
     // The next edit keeps the committed state instead of writing an older one back.
     settings_kept_by_next_save(window, settings_of(settings));

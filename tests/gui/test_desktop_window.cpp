@@ -191,9 +191,8 @@ class TestDesktopWindow : public QObject {
         if (!QTest::qWaitForWindowExposed(&gui) || !wait_first_result(gui))
             return {};
         gui.list_flash_timer->stop();
-        gui.countdown_timer->stop();
-        gui.countdown_seconds = 900;
-        gui.update_countdown_display();
+        gui.session().countdown_timer()->stop();
+        show_countdown(gui, 900);
         if (QWidget *focused = QApplication::focusWidget())
             focused->clearFocus();
         settle(gui);
@@ -407,8 +406,7 @@ private slots:
         QCOMPARE(gui->width(), 900);
         if (paused)
             gui->toggle_pause();
-        gui->countdown_seconds = 120 * 60;
-        gui->update_countdown_display();
+        show_countdown(*gui, 120 * 60);
         QCOMPARE(gui->countdown_label->text(), QStringLiteral("Next check: 120:00"));
         gui->status_label->setText(text);
         QVERIFY(settle(*gui));
@@ -538,7 +536,7 @@ private slots:
         QLineEdit *inputs[] = {gui->beep_duration_input, gui->beep_frequency_input,
                                gui->interval_input, gui->timeout_input};
         QLineEdit *edit = inputs[input];
-        const QPointer<KorvaneThread> old = gui->monitor_thread;
+        const int old = worker_number(*gui);
         edit->setText(text);
         edit->setFocus();
         QTest::keyClick(edit, Qt::Key_Return);

@@ -16,11 +16,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTimer>
 
 #include <memory>
 
 using korvane::testing::TestHttpServer;
+using korvane::testing::worker_number;
+using korvane::testing::worker_objects;
 using korvane::testing::view::Dot;
 namespace view = korvane::testing::view;
 
@@ -59,11 +62,6 @@ private:
     qint64 longest_ = 0;
 };
 
-int worker_count(const KorvaneGUI &window)
-{
-    return window.findChildren<KorvaneThread *>().size();
-}
-
 } // namespace
 
 class TestShell : public QObject {
@@ -87,17 +85,17 @@ private slots:
         // An empty store takes the built-in sites.
         QCOMPARE(view::urls(window), korvane::build::default_websites());
         QCOMPARE(ui_test::stored_urls(), korvane::build::default_websites());
-        QVERIFY(window.monitor_thread);
-        QCOMPARE(window.monitor_thread->websites, korvane::build::default_websites());
-        QCOMPARE(window.monitor_thread->interval_minutes, qint64(15));
-        QCOMPARE(window.monitor_thread->timeout_seconds, qint64(10));
-        QVERIFY(!window.monitor_thread->paused);
+        QVERIFY(window.session().monitor_worker());
+        QCOMPARE(window.session().monitor_worker()->urls, korvane::build::default_websites());
+        QCOMPARE(window.session().monitor_worker()->interval_minutes, qint64(15));
+        QCOMPARE(window.session().monitor_worker()->timeout_seconds, qint64(10));
+        QVERIFY(!window.session().monitor_worker()->paused);
         QVERIFY(window.list_flash_timer->isActive());
         QCOMPARE(window.list_flash_timer->interval(), 500);
         QVERIFY(!window.alert_flash_timer->isActive());
         QCOMPARE(window.alert_flash_timer->interval(), 500);
-        QVERIFY(window.countdown_timer->isActive());
-        QCOMPARE(window.countdown_timer->interval(), 1000);
+        QVERIFY(window.session().countdown_timer()->isActive());
+        QCOMPARE(window.session().countdown_timer()->interval(), 1000);
     }
 
     void countdown_shows_the_built_in_interval_until_the_first_tick()
@@ -108,7 +106,7 @@ private slots:
         KorvaneGUI window;
         QCOMPARE(window.countdown_label->text(), QStringLiteral("Next check: 15:00"));
         // The first tick counts down from the stored interval.
-        window.update_countdown();
+        window.session().tick_countdown();
         QCOMPARE(window.countdown_label->text(), QStringLiteral("Next check: 01:59"));
     }
 
@@ -119,7 +117,7 @@ private slots:
         seed_store({{off, false}, {on, true}}, quick_settings(1));
         KorvaneGUI window;
         QCOMPARE(view::urls(window), (QStringList{off, on}));
-        QCOMPARE(window.monitor_thread->websites, QStringList{on});
+        QCOMPARE(window.session().monitor_worker()->urls, QStringList{on});
         QTRY_COMPARE(view::urls_with(window, Dot::green), QStringList{on});
         QCOMPARE(view::urls_with(window, Dot::yellow), QStringList{off});
         QCOMPARE(server->requests(), QStringList{QStringLiteral("/200")});
@@ -130,24 +128,27 @@ private slots:
         const QString hang = server->url(QStringLiteral("/hang"));
         seed_store({{hang, true}}, quick_settings(1));
         KorvaneGUI window;
-        KorvaneThread *old = window.monitor_thread;
+        const int old = worker_number(window);
         QTRY_COMPARE(server->requests().size(), 1); // the first sweep hangs
 
         StallProbe probe;
         QElapsedTimer clock;
         clock.start();
-        window.restart_monitoring();
-        window.restart_monitoring();
+        // The settings as shown, applied twice: each asks for a restart.
+        window.apply_settings();
+        window.apply_settings();
         QVERIFY(clock.elapsed() < 200);
-        QCOMPARE(window.monitor_thread, old); // still ending its sweep
+        QCOMPARE(worker_number(window), old); // still ending its sweep
         // The state at the moment the new worker starts is what it gets.
         const QString added = server->url(QStringLiteral("/200"));
         window.site_input->setText(added);
         window.add_button->click(); // restarts once more
 
-        QTRY_VERIFY_WITH_TIMEOUT(window.monitor_thread != old, 5000);
-        QCOMPARE(window.monitor_thread->websites, (QStringList{hang, added}));
-        QTRY_COMPARE(worker_count(window), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(worker_number(window) != old, 5000);
+        // All three restarts ended in this one new worker.
+        QCOMPARE(worker_number(window), old + 1);
+        QCOMPARE(window.session().monitor_worker()->urls, (QStringList{hang, added}));
+        QTRY_COMPARE(worker_objects(window), 1);
         // The old worker's last result was still handled.
         QTRY_COMPARE(window.status_display->text(), QStringLiteral("1 SITE(S) UNAVAILABLE"));
         QCOMPARE(view::dot(window, hang), Dot::red);
@@ -164,11 +165,11 @@ private slots:
         KorvaneGUI window;
         QTRY_COMPARE(server->requests().size(), 1);
         window.toggle_pause();
-        QVERIFY(window.monitor_thread->paused);
-        KorvaneThread *old = window.monitor_thread;
-        window.restart_monitoring();
-        QTRY_VERIFY(window.monitor_thread != old);
-        QVERIFY(window.monitor_thread->paused);
+        QVERIFY(window.session().monitor_worker()->paused);
+        const int old = worker_number(window);
+        window.apply_settings();
+        QTRY_VERIFY(worker_number(window) != old);
+        QVERIFY(window.session().monitor_worker()->paused);
         QTest::qWait(500);
         QCOMPARE(server->requests().size(), 1);
     }
@@ -187,14 +188,14 @@ private slots:
         clock.start();
         QVERIFY(!window->close()); // the sweep is still under way
         QVERIFY(window->isVisible());
-        window->restart_monitoring(); // nothing starts once closing has begun
+        window->apply_settings(); // nothing starts once closing has begun
         QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 5000);
         // The request is given up, not waited out (its timeout is 1 s).
         QVERIFY2(clock.elapsed() < 800, qPrintable(QString::number(clock.elapsed())));
-        QVERIFY(!window->monitor_thread);
+        QVERIFY(!window->session().monitor_worker());
         QVERIFY(!window->session().store_open());
         QVERIFY2(probe.longest_ms() < 300, qPrintable(QString::number(probe.longest_ms())));
-        QTRY_COMPARE(worker_count(*window), 0);
+        QTRY_COMPARE(worker_objects(*window), 0);
         QCOMPARE(server->requests().size(), 1);
     }
 
@@ -207,12 +208,13 @@ private slots:
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         QTRY_COMPARE(server->requests().size(), 1);
-        // Let the monitor's own sweep end, so only the manual check is left.
-        window->monitor_thread->request_stop();
-        QTRY_VERIFY_WITH_TIMEOUT(!window->monitor_thread, 8000);
+        // Let the monitor's own sweep end, so only the manual check is left
+        // under way (the monitor's wait ends at once).
+        QSignalSpy results(&window->session(), &korvane::MonitorSession::result_arrived);
+        QTRY_COMPARE_WITH_TIMEOUT(results.count(), 1, 8000);
 
-        window->manual_check();
-        QPointer<ManualCheckThread> check = window->manual_check_thread;
+        QVERIFY(window->session().check_now());
+        QPointer<ManualCheckThread> check = window->findChild<ManualCheckThread *>();
         QVERIFY(check);
         QTRY_COMPARE(server->requests().size(), 2);
         QElapsedTimer clock;

@@ -1,6 +1,7 @@
 #include "app/build_config.h"
 #include "gui/main_window.h"
 #include "storage/store.h"
+#include "tests/support/deliver_result.h"
 #include "tests/support/dialog_driver.h"
 #include "tests/support/store_probe.h"
 #include "tests/support/test_main.h"
@@ -18,6 +19,7 @@
 #include <cstdio>
 
 using namespace korvane;
+using korvane::testing::deliver_result;
 using korvane::testing::mode_of;
 using korvane::testing::Probe;
 using korvane::testing::settings_row;
@@ -411,9 +413,9 @@ private slots:
         gui->toggle_sound();
         QCOMPARE(gui->status_label->text(), failure_text);
         // Results do not wipe the warning while the edits are not stored.
-        gui->update_status({defaults[0]}, {});
+        deliver_result(*gui, {defaults[0]}, {});
         QCOMPARE(gui->status_label->text(), failure_text);
-        gui->update_status({}, {defaults[1]});
+        deliver_result(*gui, {}, {defaults[1]});
         QCOMPARE(gui->status_label->text(), failure_text);
         const QStringList with_added = QStringList(defaults) << added;
         QCOMPARE(view::urls(*gui), with_added);
@@ -428,7 +430,7 @@ private slots:
         }
         QVERIFY(lock->exec("ROLLBACK"));
         lock.reset();
-        gui->update_status({defaults[0]}, {});
+        deliver_result(*gui, {defaults[0]}, {});
         QCOMPARE(gui->status_label->text(), failure_text);
         // One more change, of the settings only, stores the sites as well.
         gui->toggle_sound();
@@ -437,7 +439,7 @@ private slots:
         QCOMPARE(probe.urls(), with_added);
         QCOMPARE(view::urls(*gui), with_added);
         QCOMPARE(probe.settings(), settings_row(10, 1000, 15, 1, 10));
-        gui->update_status({defaults[0]}, {});
+        deliver_result(*gui, {defaults[0]}, {});
         QCOMPARE(gui->status_label->text(), QStringLiteral("All sites available"));
     }
 
@@ -456,12 +458,12 @@ private slots:
         bool lock_free = false;
         gui->run_without_lock([&lock_free] { return lock_free; });
         QCOMPARE(gui->status_label->text(), lock_text);
-        gui->update_status({defaults[0]}, {});
+        deliver_result(*gui, {defaults[0]}, {});
         QCOMPARE(gui->status_label->text(), lock_text);
         // Another text may pass; the next result brings the warning back.
         gui->toggle_pause();
         QCOMPARE(gui->status_label->text(), QStringLiteral("Monitoring paused"));
-        gui->update_status({}, {defaults[1]});
+        deliver_result(*gui, {}, {defaults[1]});
         QCOMPARE(gui->status_label->text(), lock_text);
         gui->toggle_pause();
 
@@ -471,7 +473,7 @@ private slots:
         QVERIFY(holder->exec("BEGIN EXCLUSIVE"));
         gui->toggle_sound();
         QCOMPARE(gui->status_label->text(), failure_text);
-        gui->update_status({defaults[0]}, {});
+        deliver_result(*gui, {defaults[0]}, {});
         QCOMPARE(gui->status_label->text(), failure_text);
         QVERIFY(holder->exec("ROLLBACK"));
         holder.reset();
@@ -480,7 +482,7 @@ private slots:
 
         lock_free = true;
         if (retry == "result") {
-            gui->update_status({defaults[0]}, {});
+            deliver_result(*gui, {defaults[0]}, {});
             QCOMPARE(gui->status_label->text(), QStringLiteral("All sites available"));
         } else {
             gui->toggle_sound();
@@ -488,7 +490,7 @@ private slots:
         }
         // Held from now on: asked no more, and told no more.
         lock_free = false;
-        gui->update_status({}, {defaults[1]});
+        deliver_result(*gui, {}, {defaults[1]});
         QCOMPARE(gui->status_label->text(), QStringLiteral("1 site(s) unavailable"));
         gui->toggle_sound();
         QCOMPARE(gui->status_label->text(), QStringLiteral("1 site(s) unavailable"));

@@ -204,10 +204,10 @@ private slots:
         gui->toggle_sound();
         QCOMPARE(read_name(gui->sound_button), QStringLiteral("Sound off"));
 
-        gui->update_status({}, {a});
+        deliver_result(*gui, {}, {a});
         QCOMPARE(read_name(gui->status_display), QStringLiteral("Site status"));
         QCOMPARE(read_description(gui->status_display), QStringLiteral("1 SITE(S) UNAVAILABLE"));
-        gui->update_status({a}, {});
+        deliver_result(*gui, {a}, {});
         QCOMPARE(read_description(gui->status_display), QStringLiteral("ALL SITES AVAILABLE"));
     }
 
@@ -242,7 +242,7 @@ private slots:
         QVERIFY(gui);
 
         if (change == QLatin1String("another result")) {
-            gui->update_status({a}, {c});
+            deliver_result(*gui, {a}, {c});
         } else if (change == QLatin1String("site added")) {
             gui->site_input->setText(refused("added"));
             gui->add_website();
@@ -295,7 +295,7 @@ private slots:
         QVERIFY(gui);
         QStringList listed = urls.mid(0, sites);
         // The links flash, so that the result below writes them anew.
-        gui->update_status({}, listed);
+        deliver_result(*gui, {}, listed);
         gui->toggle_list_flash();
 
         QPointer<QWidget> before = row_part(*gui, row, part);
@@ -306,7 +306,7 @@ private slots:
         if (remove)
             QTest::keyClick(before, Qt::Key_Space);
         else
-            gui->update_status(listed, {});
+            deliver_result(*gui, listed, {});
         if (remove)
             listed.removeAt(row);
 
@@ -328,7 +328,7 @@ private slots:
             QCOMPARE(catcher.opened, QStringList{listed.at(expected_row)});
         }
         // A second result leaves it there just the same.
-        gui->update_status(listed, {});
+        deliver_result(*gui, listed, {});
         expected = expected_row < 0 ? gui->website_list : row_part(*gui, expected_row, part);
         QCOMPARE(QApplication::focusWidget(), expected);
     }
@@ -525,7 +525,8 @@ private slots:
         seed_store({{a, true}});
         auto gui = open_active_window(false);
         QVERIFY(gui);
-        QPointer<KorvaneThread> worker = gui->monitor_thread;
+        // The worker object itself, to see it end.
+        QPointer<KorvaneThread> worker = gui->findChild<KorvaneThread *>();
         QVERIFY(worker);
 
         QWidget *target = gui->site_input;
@@ -545,7 +546,7 @@ private slots:
         gui->check_now_button->click();
         QVERIFY(gui->check_now_button->isEnabled());
         QVERIFY(gui->status_label->text() != QLatin1String("Checking now..."));
-        QVERIFY(!gui->monitor_thread);
+        QVERIFY(!gui->session().monitor_worker());
         QVERIFY(!worker || worker->isFinished());
         QVERIFY(!gui->session().store_open());
     }

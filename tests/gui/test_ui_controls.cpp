@@ -38,12 +38,15 @@ private slots:
 
     void pause_switches_looks_and_freezes_the_countdown()
     {
-        QPointer<KorvaneThread> worker = gui->monitor_thread;
-        gui->countdown_seconds = 100;
+        const int worker = worker_number(*gui);
+        // From 15:00 down to 01:40 before the pause.
+        for (int tick = 0; tick < 800; ++tick)
+            gui->session().tick_countdown();
+        QCOMPARE(view::countdown(*gui), view::countdown(100));
 
         QTest::mouseClick(gui->pause_button, Qt::LeftButton);
         QVERIFY(view::paused(*gui));
-        QVERIFY(gui->monitor_thread->paused);
+        QVERIFY(gui->session().monitor_worker()->paused);
         QCOMPARE(gui->pause_button->text(), QStringLiteral("\u25B6 RESUME MONITORING"));
         QVERIFY(has(gui->pause_button, "background-color: #00AA00"));
         QVERIFY(has(gui->pause_button, "background-color: #009900"));
@@ -53,7 +56,7 @@ private slots:
         QCOMPARE(gui->status_label->text(), QStringLiteral("Monitoring paused"));
 
         for (int tick = 0; tick < 3; ++tick)
-            gui->update_countdown();
+            gui->session().tick_countdown();
         QCOMPARE(view::countdown(*gui), view::countdown(100));
         QCOMPARE(gui->countdown_label->text(), QStringLiteral("Next check: 01:40"));
 
@@ -67,14 +70,14 @@ private slots:
 
         QTest::mouseClick(gui->pause_button, Qt::LeftButton);
         QVERIFY(!view::paused(*gui));
-        QVERIFY(!gui->monitor_thread->paused);
+        QVERIFY(!gui->session().monitor_worker()->paused);
         QCOMPARE(gui->pause_button->text(), QStringLiteral("\u23F8 PAUSE MONITORING"));
         QVERIFY(has(gui->pause_button, "background-color: #0066CC"));
         QVERIFY(has(gui->pause_button, "background-color: #0055AA"));
         QVERIFY(has(gui->monitor_indicator, "background-color: #00AA00"));
         QVERIFY(has(gui->monitor_indicator, "2px solid #007700"));
         QCOMPARE(gui->status_label->text(), QStringLiteral("Monitoring active"));
-        gui->update_countdown();
+        gui->session().tick_countdown();
         QCOMPARE(gui->countdown_label->text(), QStringLiteral("Next check: 01:39"));
 
         // Neither switch restarted the worker.
@@ -84,7 +87,7 @@ private slots:
     void a_result_replaces_the_paused_text()
     {
         gui->toggle_pause();
-        gui->update_status({}, {});
+        deliver_result(*gui, {}, {});
         QCOMPARE(gui->status_label->text(), QStringLiteral("All sites available"));
     }
 
@@ -110,8 +113,7 @@ private slots:
     {
         QFETCH(qint64, seconds);
         QFETCH(QString, text);
-        gui->countdown_seconds = seconds;
-        gui->update_countdown_display();
+        show_countdown(*gui, seconds);
         QCOMPARE(gui->countdown_label->text(), text);
     }
 
@@ -154,21 +156,22 @@ private slots:
         store::Settings settings = gui->session().settings();
         settings.interval_minutes = interval;
         QVERIFY(gui->session().apply_settings(settings));
-        if (start < 0)
-            gui->update_status({}, {});
-        else
-            gui->countdown_seconds = start;
+        deliver_result(*gui, {}, {});
+        // From a result down to `start`.
+        if (start > 0)
+            for (qint64 left = store::interval_seconds(interval); left > start; --left)
+                gui->session().tick_countdown();
         for (int tick = 0; tick < ticks; ++tick)
-            gui->update_countdown();
+            gui->session().tick_countdown();
         QCOMPARE(view::countdown(*gui), view::countdown(seconds));
         QCOMPARE(gui->countdown_label->text(), text);
     }
 
     void the_countdown_timer_ticks_every_second()
     {
-        gui->countdown_timer->start();
-        QCOMPARE(gui->countdown_timer->interval(), 1000);
-        gui->update_status({}, {});
+        gui->session().countdown_timer()->start();
+        QCOMPARE(gui->session().countdown_timer()->interval(), 1000);
+        deliver_result(*gui, {}, {});
         QTRY_COMPARE_WITH_TIMEOUT(gui->countdown_label->text(), QStringLiteral("Next check: 14:59"),
                                   3000);
     }
@@ -223,7 +226,7 @@ private slots:
         QFETCH(QList<qint64>, values);
         QFETCH(qint64, next);
 
-        QPointer<KorvaneThread> worker = gui->monitor_thread;
+        const int worker = worker_number(*gui);
         const QList<QLineEdit *> inputs{gui->beep_duration_input, gui->beep_frequency_input,
                                         gui->interval_input, gui->timeout_input};
         for (int i = 0; i < 4; ++i)
@@ -247,10 +250,10 @@ private slots:
             QCOMPARE(gui->status_label->text(), QStringLiteral("Settings applied"));
             QCOMPARE(stored_values(), values);
             QVERIFY(worker_replaced(*gui, worker));
-            QCOMPARE(gui->monitor_thread->interval_minutes, values.at(2));
-            QCOMPARE(gui->monitor_thread->timeout_seconds, values.at(3));
+            QCOMPARE(gui->session().monitor_worker()->interval_minutes, values.at(2));
+            QCOMPARE(gui->session().monitor_worker()->timeout_seconds, values.at(3));
             // The restart set the countdown to the new interval.
-            gui->update_countdown();
+            gui->session().tick_countdown();
             QCOMPARE(view::countdown(*gui), view::countdown(next));
         }
 
@@ -291,7 +294,7 @@ private slots:
         seed_store({{refused("a"), true}}, settings);
         gui = open_quiet_window();
         QVERIFY(gui);
-        QPointer<KorvaneThread> worker = gui->monitor_thread;
+        const int worker = worker_number(*gui);
 
         for (bool on : {!stored_on, stored_on}) {
             QTest::mouseClick(gui->sound_button, Qt::LeftButton);

@@ -244,7 +244,7 @@ private slots:
         QStringList down;
         for (int i = 0; i < sites.size(); ++i)
             (i % 2 == 0 ? up : down).append(sites.at(i));
-        gui->update_status(up, down);
+        deliver_result(*gui, up, down);
         QCOMPARE(row_widgets(*gui), before);
 
         auto check_view = [&] {
@@ -278,10 +278,13 @@ private slots:
     // nothing (the store holds the session's one change).
     void flags_changed_elsewhere_show_without_switching_anything()
     {
-        QPointer<KorvaneThread> worker = gui->monitor_thread;
         QHash<QString, bool> stored = stored_flags();
+        const int before = worker_number(*gui);
         QVERIFY(gui->session().set_enabled(1, false));
         stored.insert(sites.at(1), false);
+        // The command's own restart; the rows' showing must add none.
+        QVERIFY(worker_replaced(*gui, before));
+        const int worker = worker_number(*gui);
         gui->update_website_list();
 
         QVERIFY(!row_checkbox(*gui, 1)->isChecked());
@@ -317,7 +320,7 @@ private slots:
         QStringList expected = sites;
         QStringList stored = sites;
         if (edit == QLatin1String("result")) {
-            gui->update_status({}, sites);
+            deliver_result(*gui, {}, sites);
         } else if (edit == QLatin1String("add")) {
             gui->site_input->setText(refused("added"));
             gui->add_website();
@@ -362,7 +365,7 @@ private slots:
         }
         take_list(*gui, many);
         gui->update_website_list();
-        gui->update_status({}, many);
+        deliver_result(*gui, {}, many);
         QCOMPARE(list->count(), many.size());
         for (int row = 0; row < many.size(); ++row)
             QCOMPARE(list->item(row)->text(), many.at(row));

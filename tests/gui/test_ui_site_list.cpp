@@ -59,7 +59,7 @@ private slots:
 
         // Paused, so that the new worker requests none of the odd addresses.
         gui->toggle_pause();
-        QPointer<KorvaneThread> worker = gui->monitor_thread;
+        const int worker = worker_number(*gui);
         const QStringList before{a, b, c};
 
         gui->site_input->setText(typed);
@@ -83,13 +83,13 @@ private slots:
         QCOMPARE(stored_urls(), expected);
         QCOMPARE(stored_flags().value(added, false), true);
         QVERIFY(worker_replaced(*gui, worker));
-        QCOMPARE(gui->monitor_thread->websites, expected);
-        QVERIFY(gui->monitor_thread->paused); // started paused, sends nothing
+        QCOMPARE(gui->session().monitor_worker()->urls, expected);
+        QVERIFY(gui->session().monitor_worker()->paused); // started paused, sends nothing
     }
 
     void remove_drops_the_row_and_restarts()
     {
-        QPointer<KorvaneThread> worker = gui->monitor_thread;
+        const int worker = worker_number(*gui);
         QTest::mouseClick(remove_button(*gui, 1), Qt::LeftButton);
 
         QCOMPARE(view::urls(*gui), (QStringList{a, c}));
@@ -97,13 +97,13 @@ private slots:
         // The removed site's flag goes with it.
         QCOMPARE(stored_flags(), (QHash<QString, bool>{{a, true}, {c, true}}));
         QVERIFY(worker_replaced(*gui, worker));
-        QCOMPARE(gui->monitor_thread->websites, (QStringList{a, c}));
+        QCOMPARE(gui->session().monitor_worker()->urls, (QStringList{a, c}));
     }
 
     void removing_every_site_leaves_an_empty_list_until_the_next_start()
     {
         for (int removed = 0; removed < 3; ++removed) {
-            QPointer<KorvaneThread> worker = gui->monitor_thread;
+            const int worker = worker_number(*gui);
             gui->remove_website(gui->website_list->item(0));
             QVERIFY(worker_replaced(*gui, worker));
         }
@@ -121,7 +121,7 @@ private slots:
 
     void unchecking_stores_the_flag_and_restarts_without_a_rebuild()
     {
-        QPointer<KorvaneThread> worker = gui->monitor_thread;
+        int worker = worker_number(*gui);
         QLabel *dot = status_dot(*gui, 1);
         const QString look = dot->styleSheet();
 
@@ -130,10 +130,10 @@ private slots:
         QCOMPARE(status_dot(*gui, 1), dot); // the row was not rebuilt
         QCOMPARE(dot->styleSheet(), look);
         QVERIFY(worker_replaced(*gui, worker));
-        QCOMPARE(gui->monitor_thread->websites, (QStringList{a, c}));
+        QCOMPARE(gui->session().monitor_worker()->urls, (QStringList{a, c}));
         // The window took the flag: a result that still counts the site as
         // failing shows it switched off, not failing.
-        gui->update_status({a, c}, {b});
+        deliver_result(*gui, {a, c}, {b});
         QCOMPARE(view::dot(*gui, b), view::Dot::yellow);
         QCOMPARE(gui->status_display->text(), QStringLiteral("ALL SITES AVAILABLE"));
 
@@ -141,24 +141,24 @@ private slots:
         gui.reset();
         gui = std::make_unique<KorvaneGUI>();
         QVERIFY(!row_checkbox(*gui, 1)->isChecked());
-        QCOMPARE(gui->monitor_thread->websites, (QStringList{a, c}));
+        QCOMPARE(gui->session().monitor_worker()->urls, (QStringList{a, c}));
 
-        worker = gui->monitor_thread;
+        worker = worker_number(*gui);
         row_checkbox(*gui, 1)->click();
         QCOMPARE(stored_flags().value(b, false), true);
         QVERIFY(worker_replaced(*gui, worker));
-        QCOMPARE(gui->monitor_thread->websites, (QStringList{a, b, c}));
+        QCOMPARE(gui->session().monitor_worker()->urls, (QStringList{a, b, c}));
     }
 
     void unchecking_while_paused_restarts_a_paused_worker()
     {
         gui->toggle_pause();
-        QPointer<KorvaneThread> worker = gui->monitor_thread;
+        const int worker = worker_number(*gui);
         row_checkbox(*gui, 0)->click();
         QCOMPARE(stored_flags().value(a, true), false);
         QVERIFY(worker_replaced(*gui, worker));
-        QVERIFY(gui->monitor_thread->paused);
-        QCOMPARE(gui->monitor_thread->websites, (QStringList{b, c}));
+        QVERIFY(gui->session().monitor_worker()->paused);
+        QCOMPARE(gui->session().monitor_worker()->urls, (QStringList{b, c}));
     }
 
     // A pasted address far longer than any line edit holds by default is
@@ -246,8 +246,8 @@ private slots:
         QCOMPARE(row_widget(*gui, 1)->height(), row_widget(*gui, 0)->height());
 
         QCOMPARE(stored_urls(), (QStringList{a, url}));
-        QVERIFY(gui->monitor_thread);
-        QCOMPARE(gui->monitor_thread->websites, (QStringList{a, url}));
+        QVERIFY(gui->session().monitor_worker());
+        QCOMPARE(gui->session().monitor_worker()->urls, (QStringList{a, url}));
     }
 
     // End to end: a site that answers turns green, one that refuses red.

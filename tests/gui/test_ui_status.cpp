@@ -137,23 +137,25 @@ private slots:
         QFETCH(QStringList, blinking);
 
         // Start from an alert in the middle of its flashes.
-        gui->update_status({}, {a, b});
+        deliver_result(*gui, {}, {a, b});
         gui->toggle_alert_flash();
         gui->toggle_alert_flash();
         gui->toggle_alert_flash();
-        gui->countdown_seconds = 5;
+        // Off the interval's values, so that only the result can set it back.
+        for (int tick = 0; tick < 5; ++tick)
+            gui->session().tick_countdown();
         korvane::store::Settings settings = gui->session().settings();
         settings.interval_minutes = 2;
         QVERIFY(gui->session().apply_settings(settings));
 
-        gui->update_status(available, unavailable);
+        deliver_result(*gui, available, unavailable);
         QCOMPARE(gui->status_display->text(), banner);
         QCOMPARE(gui->status_label->text(), status);
         QCOMPARE(view::urls_with(*gui, view::Dot::green), green);
         QCOMPARE(view::urls_with(*gui, view::Dot::yellow), QStringList{off});
         QCOMPARE(blinking_after_a_tick(*gui), blinking);
         // The result set the countdown to the interval: the next tick shows 01:59.
-        gui->update_countdown();
+        gui->session().tick_countdown();
         QCOMPARE(view::countdown(*gui), view::countdown(119));
         const bool alert = banner != QLatin1String("ALL SITES AVAILABLE");
         QCOMPARE(name(banner_look(gui->status_display)), alert ? "pink" : "green");
@@ -167,7 +169,7 @@ private slots:
 
     void banner_flashes_ten_times_ending_pink()
     {
-        gui->update_status({a, b, c}, {d});
+        deliver_result(*gui, {a, b, c}, {d});
         QCOMPARE(name(banner_look(gui->status_display)), "pink");
         const QString text = gui->status_display->text();
 
@@ -199,12 +201,12 @@ private slots:
 
     void a_new_failing_result_starts_the_flashes_again()
     {
-        gui->update_status({}, {a});
+        deliver_result(*gui, {}, {a});
         for (int tick = 0; tick < 7; ++tick)
             gui->toggle_alert_flash();
         QCOMPARE(name(banner_look(gui->status_display)), "red");
 
-        gui->update_status({}, {a, b});
+        deliver_result(*gui, {}, {a, b});
         QCOMPARE(name(banner_look(gui->status_display)), "pink");
         QVERIFY(gui->alert_flash_timer->isActive());
         // Counted from the first again: red at the next tick, ten changes.
@@ -228,7 +230,7 @@ private slots:
                 seen.append(QString::fromLatin1(name(banner_look(gui->status_display))));
             });
         auto unwatch = qScopeGuard([&] { disconnect(watch); });
-        gui->update_status({}, {a});
+        deliver_result(*gui, {}, {a});
         QTRY_VERIFY_WITH_TIMEOUT(!gui->alert_flash_timer->isActive(), 10000);
         QCOMPARE(seen, ten_flashes());
         QCOMPARE(name(banner_look(gui->status_display)), "pink");
@@ -238,7 +240,7 @@ private slots:
     {
         QVERIFY(!view::sound_on(*gui));
         QVERIFY(!stored_settings().sound_enabled);
-        gui->update_status({}, {a});
+        deliver_result(*gui, {}, {a});
         QVERIFY(gui->alert_flash_timer->isActive());
         QVERIFY(!gui->tone || !gui->tone->is_playing());
         gui->toggle_list_flash();
@@ -253,11 +255,11 @@ private slots:
         gui = std::make_unique<KorvaneGUI>();
         gui->list_flash_timer->stop();
         QVERIFY(wait_first_result(*gui));
-        gui->countdown_timer->stop();
+        gui->session().countdown_timer()->stop();
 
         // a and c fail, b answers, the disabled one fails too, d is unknown.
         // Only a and c blink, tick after tick.
-        gui->update_status({b}, {a, c, off});
+        deliver_result(*gui, {b}, {a, c, off});
         QLabel *label_a = site_label(*gui, 0);
         QLabel *label_c = site_label(*gui, 2);
         const QList<QLabel *> untouched{site_label(*gui, 1), site_label(*gui, 3),
@@ -292,7 +294,7 @@ private slots:
                  QString::fromLatin1(phase ? view::red_text : view::blue_text));
 
         // A rebuild gives fresh labels without a style sheet.
-        gui->update_status({a, b, c, d}, {});
+        deliver_result(*gui, {a, b, c, d}, {});
         for (int row = 0; row < gui->website_list->count(); ++row)
             QCOMPARE(view::blink(site_label(*gui, row)), QStringLiteral("none"));
         // And none of them blinks at the next tick.
@@ -308,7 +310,7 @@ private slots:
         QTest::mouseClick(remove_button(*gui, 1), Qt::LeftButton);
         QCOMPARE(view::urls(*gui), (QStringList{a, c, d, off}));
         QCOMPARE(stored_urls(), (QStringList{a, c, d, off}));
-        gui->update_status({a, c, d}, {b});
+        deliver_result(*gui, {a, c, d}, {b});
         QCOMPARE(gui->status_display->text(), QStringLiteral("ALL SITES AVAILABLE"));
         QCOMPARE(name(banner_look(gui->status_display)), "green");
         QCOMPARE(gui->status_label->text(), QStringLiteral("All sites available"));
@@ -327,7 +329,7 @@ private slots:
         QVERIFY(!view::ticked(*gui, a));
         QVERIFY(!stored_flags().value(a));
         // b fails too and stays ticked: it shows the flasher's phase.
-        gui->update_status({c, d}, {a, b});
+        deliver_result(*gui, {c, d}, {a, b});
         gui->toggle_list_flash();
         QCOMPARE(view::blink(site_label(*gui, 0)), QStringLiteral("none"));
         row_checkbox(*gui, 0)->click();
@@ -344,7 +346,7 @@ private slots:
 
     void list_flasher_skips_rows_without_their_labels()
     {
-        gui->update_status({}, {a, b});
+        deliver_result(*gui, {}, {a, b});
         delete site_label(*gui, 0);
         delete status_dot(*gui, 1);
         gui->toggle_list_flash(); // neither row is touched, nothing breaks
@@ -375,10 +377,10 @@ private slots:
         QFETCH(int, row);
         QFETCH(QString, background);
         QFETCH(QString, border);
-        QPointer<KorvaneThread> worker = gui->monitor_thread;
+        const int worker = worker_number(*gui);
         const QHash<QString, bool> flags = stored_flags();
 
-        gui->update_status({a, off}, {b, d});
+        deliver_result(*gui, {a, off}, {b, d});
         QLabel *dot = status_dot(*gui, row);
         QVERIFY(dot);
         QCOMPARE(dot->size(), QSize(20, 20));
@@ -396,7 +398,7 @@ private slots:
 
     void a_disabled_site_stays_yellow_whatever_the_result()
     {
-        gui->update_status({}, {off});
+        deliver_result(*gui, {}, {off});
         QVERIFY(status_dot(*gui, 4)->styleSheet().contains(QLatin1String("#FFFF00")));
         QCOMPARE(gui->status_display->text(), QStringLiteral("ALL SITES AVAILABLE"));
         QCOMPARE(blinking_after_a_tick(*gui), QStringList{});

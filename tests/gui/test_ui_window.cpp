@@ -365,7 +365,8 @@ private slots:
         gui->show();
         gui->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(gui.get()));
-        QPointer<KorvaneThread> worker = gui->monitor_thread;
+        // The worker object itself, to see it end.
+        QPointer<KorvaneThread> worker = gui->findChild<KorvaneThread *>();
         QVERIFY(worker);
 
         if (by_shortcut)
@@ -374,8 +375,8 @@ private slots:
             gui->menuBar()->actions().at(0)->menu()->actions().at(0)->trigger();
 
         QTRY_VERIFY(!gui->isVisible());
-        QVERIFY(gui->closing);
-        QVERIFY(!gui->monitor_thread);
+        QVERIFY(gui->session().closing());
+        QVERIFY(!gui->session().monitor_worker());
         QVERIFY(!worker || worker->isFinished());
         QVERIFY(!gui->session().store_open());
     }

@@ -171,17 +171,17 @@ void TestWindowAttention::notification_follows_the_failures()
     QCOMPARE(service_.calls[0].body, a + QLatin1Char('\n') + b);
 
     // The same failures, and a disabled site failing too: nothing new.
-    gui->update_status({}, {a, b});
-    gui->update_status({}, {a, b, c});
+    deliver_result(*gui, {}, {a, b});
+    deliver_result(*gui, {}, {a, b, c});
     QTest::qWait(200);
     QCOMPARE(service_.calls.size(), 1);
 
     // All well: the notification goes.
-    gui->update_status({a, b}, {c});
+    deliver_result(*gui, {a, b}, {c});
     QTRY_COMPARE(service_.calls.size(), 2);
     QCOMPARE(service_.calls[1].method, QStringLiteral("CloseNotification"));
 
-    gui->update_status({b}, {a});
+    deliver_result(*gui, {b}, {a});
     QTRY_COMPARE(service_.calls.size(), 3);
     QCOMPARE(service_.calls[2].summary, QStringLiteral("1 site(s) unavailable"));
 
@@ -189,7 +189,7 @@ void TestWindowAttention::notification_follows_the_failures()
     // it out, and so does the desktop.
     QTest::mouseClick(remove_button(*gui, 1), Qt::LeftButton);
     QCOMPARE(korvane::testing::view::urls(*gui), (QStringList{a, c}));
-    gui->update_status({}, {a, b});
+    deliver_result(*gui, {}, {a, b});
     QCOMPARE(gui->status_display->text(), QStringLiteral("1 SITE(S) UNAVAILABLE"));
     QTest::qWait(200);
     QCOMPARE(service_.calls.size(), 3);
@@ -210,12 +210,12 @@ void TestWindowAttention::failing_result_asks_for_the_window()
     QVERIFY(watcher.connected());
 
     // Nothing fails: a disabled site does not count.
-    gui->update_status({}, {a});
+    deliver_result(*gui, {}, {a});
     QTest::qWait(200);
     QVERIFY(!watcher.asked_for(window));
 
     QVERIFY(gui->session().set_enabled(0, true));
-    gui->update_status({}, {a});
+    deliver_result(*gui, {}, {a});
     QTRY_VERIFY(watcher.asked_for(window));
 }
 

@@ -13,7 +13,9 @@
 #include "monitor/korvane_thread.h"
 #include "monitor/manual_check_thread.h"
 #include "storage/store.h"
+#include "tests/support/deliver_result.h"
 #include "tests/support/first_result.h"
+#include "tests/support/monitor_workers.h"
 #include "tests/support/store_probe.h"
 #include "tests/support/store_seeder.h"
 #include "tests/support/window_view.h"
@@ -138,22 +140,39 @@ inline std::unique_ptr<KorvaneGUI> open_quiet_window()
     if (!wait_first_result(*gui))
         return nullptr;
     gui->list_flash_timer->stop();
-    gui->countdown_timer->stop();
+    gui->session().countdown_timer()->stop();
     return gui;
 }
 
-// True once `old` has ended and a new worker runs in its place.
-inline bool worker_replaced(KorvaneGUI &gui, const QPointer<KorvaneThread> &old)
+using korvane::testing::deliver_result;
+using korvane::testing::worker_number;
+using korvane::testing::worker_objects;
+
+// True once worker `old` has ended and been disposed of, and a new worker
+// runs in its place.
+inline bool worker_replaced(KorvaneGUI &gui, int old)
 {
     return QTest::qWaitFor(
-        [&] { return !old && gui.monitor_thread && gui.monitor_thread->isRunning(); }, 5000);
+        [&] {
+            const std::optional<korvane::MonitorWorker> worker = gui.session().monitor_worker();
+            return worker && worker->number > old && worker->running && worker_objects(gui) == 1;
+        },
+        5000);
 }
 
 // True when, after a moment for any restart to show, `old` is still the worker.
-inline bool worker_kept(KorvaneGUI &gui, const QPointer<KorvaneThread> &old)
+inline bool worker_kept(KorvaneGUI &gui, int old)
 {
     QTest::qWait(50);
-    return old && gui.monitor_thread == old.data() && !gui.restart_pending && old->isRunning();
+    const std::optional<korvane::MonitorWorker> worker = gui.session().monitor_worker();
+    return old > 0 && worker && worker->number == old && !gui.session().restart_pending() &&
+           worker->running;
+}
+
+// The countdown label shows `seconds` as the session tells them at a tick.
+inline void show_countdown(KorvaneGUI &gui, qint64 seconds)
+{
+    emit gui.session().countdown_changed(seconds);
 }
 
 // The row's widget, made at once for a row far from the view, which has

@@ -2,6 +2,7 @@
 
 #include "gui/main_window.h"
 #include "storage/store.h"
+#include "tests/support/deliver_result.h"
 #include "tests/support/first_result.h"
 #include "tests/support/store_seeder.h"
 
@@ -176,13 +177,13 @@ Look grab_window(Failing failing)
     }
     const auto hold_timers = [&] {
         for (QTimer *timer :
-             {gui->list_flash_timer, gui->alert_flash_timer, gui->countdown_timer}) {
+             {gui->list_flash_timer, gui->alert_flash_timer, gui->session().countdown_timer()}) {
             if (timer)
                 timer->stop();
         }
     };
     hold_timers();
-    gui->update_status(available, unavailable);
+    korvane::testing::deliver_result(*gui, available, unavailable);
     hold_timers(); // the result starts the banner's flashing again
     // A list flasher tick may have come between the first result and this
     // one: one tick from a known phase gives every failing row the red look.

@@ -1,22 +1,31 @@
 // The monitor's state on its own, without any widget: what each command
 // changes, tells and stores, refused saves and their catching up, import,
-// export, reset and the start, the last result and the pause.
+// export, reset and the start, the last result and the pause; the workers
+// it runs against the loopback test server, their restarts, the manual
+// check, the close and the countdown.
+#include "monitor/korvane_thread.h"
+#include "monitor/manual_check_thread.h"
 #include "session/monitor_session.h"
 #include "tests/support/import_file.h"
 #include "tests/support/store_probe.h"
 #include "tests/support/store_seeder.h"
+#include "tests/support/test_http_server.h"
 #include "tests/support/test_main.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <sqlite3.h>
 
 #include <memory>
 
 using korvane::MonitorSession;
+using korvane::MonitorWorker;
 using korvane::testing::Probe;
 using korvane::testing::settings_row;
+using korvane::testing::TestHttpServer;
 namespace store = korvane::store;
 
 namespace {
@@ -59,6 +68,27 @@ QStringList with_flags(const QStringList &urls, const QString &flag = QStringLit
     return list;
 }
 
+// Settings with this interval and request timeout, the tone off.
+store::Settings timing(qint64 interval_minutes, qint64 timeout_seconds)
+{
+    store::Settings settings;
+    settings.interval_minutes = interval_minutes;
+    settings.timeout_seconds = timeout_seconds;
+    settings.sound_enabled = false;
+    return settings;
+}
+
+int worker_number(const MonitorSession &session)
+{
+    const std::optional<MonitorWorker> worker = session.monitor_worker();
+    return worker ? worker->number : 0;
+}
+
+int worker_objects(const MonitorSession &session)
+{
+    return session.findChildren<KorvaneThread *>().size();
+}
+
 } // namespace
 
 class TestMonitorSession : public QObject {
@@ -70,6 +100,19 @@ class TestMonitorSession : public QObject {
     std::unique_ptr<MonitorSession> start()
     {
         return std::make_unique<MonitorSession>(file, defaults);
+    }
+
+    // A session on these sites and settings, its workers started.
+    std::unique_ptr<MonitorSession> monitoring(const QStringList &urls,
+                                               const store::Settings &settings)
+    {
+        std::vector<store::Site> sites;
+        for (const QString &url : urls)
+            sites.push_back({url, true});
+        korvane::testing::seed_store_file(file, sites, settings);
+        auto session = start();
+        session->start();
+        return session;
     }
 
 private slots:
@@ -420,6 +463,320 @@ private slots:
         QCOMPARE(pauses.at(0).at(0).toBool(), true);
         QCOMPARE(pauses.at(1).at(0).toBool(), false);
         QCOMPARE(Probe(file).site_rows(), rows_before);
+    }
+
+    void a_worker_result_is_kept_and_told()
+    {
+        TestHttpServer server;
+        const QString up = server.url("/200");
+        const QString down = server.url("/404");
+        auto session = start();
+        QSignalSpy results(session.get(), &MonitorSession::result_arrived);
+        // Built, not started: nothing sweeps, and a command starts nothing.
+        QVERIFY(!session->monitor_worker());
+        QVERIFY(session->add_site(up));
+        QVERIFY(session->add_site(down));
+        QVERIFY(session->set_enabled(0, false));
+        QVERIFY(!session->monitor_worker());
+        QVERIFY(!session->countdown_timer()->isActive());
+        QTest::qWait(100);
+        QVERIFY(server.requests().isEmpty());
+
+        QVERIFY(session->apply_settings(timing(2, 5)));
+        session->start();
+        const std::optional<MonitorWorker> worker = session->monitor_worker();
+        QVERIFY(worker);
+        QCOMPARE(worker->number, 1);
+        QCOMPARE(worker->urls, (QStringList{defaults[1], defaults[2], up, down}));
+        QCOMPARE(worker->interval_minutes, qint64(2));
+        QCOMPARE(worker->timeout_seconds, qint64(5));
+        QVERIFY(!worker->paused);
+        QVERIFY(worker->running);
+        QVERIFY(session->countdown_timer()->isActive());
+        QCOMPARE(session->countdown_timer()->interval(), 1000);
+
+        QTRY_COMPARE(results.count(), 1);
+        QCOMPARE(session->last_result().available, QStringList{up});
+        QCOMPARE(session->last_result().unavailable, (QStringList{defaults[1], defaults[2], down}));
+        QCOMPARE(server.requests(), (QStringList{"/200", "/404"}));
+        // The worker then waits its interval: one result only.
+        QTest::qWait(300);
+        QCOMPARE(results.count(), 1);
+        QCOMPARE(worker_number(*session), 1);
+    }
+
+    void commands_restart_the_worker_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("restarts");
+        QTest::addColumn<QStringList>("urls");
+        QTest::addColumn<qint64>("interval");
+        const QString added = "http://127.0.0.1:9/added";
+        const QString imported = "http://127.0.0.1:9/imported";
+        QTest::newRow("add") << "add" << true << (QStringList(defaults) << added) << qint64(15);
+        QTest::newRow("add one listed") << "add listed" << false << defaults << qint64(15);
+        QTest::newRow("remove") << "remove" << true << QStringList{defaults[0], defaults[2]}
+                                << qint64(15);
+        QTest::newRow("disable") << "disable" << true << QStringList{defaults[1], defaults[2]}
+                                 << qint64(15);
+        QTest::newRow("apply settings") << "apply" << true << defaults << qint64(3);
+        QTest::newRow("import") << "import" << true << QStringList{imported} << qint64(4);
+        QTest::newRow("reset") << "reset" << true << defaults << qint64(15);
+        QTest::newRow("sound") << "sound" << false << defaults << qint64(15);
+        QTest::newRow("settings kept unsaved") << "unsaved" << false << defaults << qint64(15);
+        QTest::newRow("pause") << "pause" << false << defaults << qint64(15);
+    }
+    void commands_restart_the_worker()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, restarts);
+        QFETCH(QStringList, urls);
+        QFETCH(qint64, interval);
+        // The defaults refuse at once: every sweep ends straight away.
+        auto session = monitoring(defaults, timing(15, 1));
+        QSignalSpy results(session.get(), &MonitorSession::result_arrived);
+        QTRY_COMPARE(results.count(), 1);
+
+        if (command == "add")
+            QVERIFY(session->add_site("http://127.0.0.1:9/added"));
+        else if (command == "add listed")
+            QVERIFY(!session->add_site(defaults[1]));
+        else if (command == "remove")
+            QVERIFY(session->remove_site(1));
+        else if (command == "disable")
+            QVERIFY(session->set_enabled(0, false));
+        else if (command == "apply")
+            QVERIFY(session->apply_settings(timing(3, 1)));
+        else if (command == "import") {
+            const QString path = home->filePath("import.json");
+            QVERIFY(korvane::testing::write_import_file(
+                path, korvane::testing::enabled_sites({"http://127.0.0.1:9/imported"}),
+                timing(4, 1)));
+            session->import_file(path);
+        } else if (command == "reset") {
+            QVERIFY(session->apply_settings(timing(3, 1)));
+            QTRY_COMPARE(worker_number(*session), 2);
+            session->reset();
+        } else if (command == "sound")
+            QVERIFY(session->set_sound_enabled(true));
+        else if (command == "unsaved")
+            session->keep_unsaved_settings(timing(5, 1));
+        else
+            session->pause(true);
+
+        const int before = command == "reset" ? 2 : 1;
+        if (restarts) {
+            QTRY_COMPARE(worker_number(*session), before + 1);
+            QTRY_COMPARE(worker_objects(*session), 1);
+        } else {
+            QTest::qWait(200);
+        }
+        QCOMPARE(worker_number(*session), restarts ? before + 1 : before);
+        QVERIFY(!session->restart_pending());
+        QCOMPARE(session->monitor_worker()->urls, urls);
+        QCOMPARE(session->monitor_worker()->interval_minutes, interval);
+        QCOMPARE(session->monitor_worker()->paused, command == "pause");
+    }
+
+    void restart_during_a_slow_sweep_waits_for_the_old_worker()
+    {
+        TestHttpServer server;
+        const QString hang = server.url("/hang");
+        const QString up = server.url("/200");
+        auto session = monitoring({hang}, timing(15, 1));
+        QSignalSpy results(session.get(), &MonitorSession::result_arrived);
+        QTRY_COMPARE(server.requests().size(), 1); // the first sweep hangs
+
+        // Three restarts asked for during the sweep: none waits for it.
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(session->add_site(up));
+        QVERIFY(session->apply_settings(timing(7, 1)));
+        session->pause(true);
+        QVERIFY(clock.elapsed() < 200);
+        QVERIFY(session->restart_pending());
+        QCOMPARE(worker_number(*session), 1);
+        QCOMPARE(session->monitor_worker()->urls, QStringList{hang});
+
+        // One new worker, once the old one's sweep has ended, on the state
+        // of that moment.
+        QTRY_VERIFY_WITH_TIMEOUT(worker_number(*session) == 2, 5000);
+        QVERIFY(!session->restart_pending());
+        QCOMPARE(session->monitor_worker()->urls, (QStringList{hang, up}));
+        QCOMPARE(session->monitor_worker()->interval_minutes, qint64(7));
+        QVERIFY(session->monitor_worker()->paused);
+        QTRY_COMPARE(worker_objects(*session), 1);
+        // The old worker's last result was still taken.
+        QCOMPARE(results.count(), 1);
+        QCOMPARE(session->last_result().unavailable, QStringList{hang});
+        QTest::qWait(300);
+        QCOMPARE(worker_number(*session), 2);
+        QCOMPARE(server.max_concurrent(), 1);
+    }
+
+    void pause_reaches_the_worker()
+    {
+        TestHttpServer server;
+        // No wait between sweeps: a worker that is not paused asks again
+        // every tenth of a second.
+        auto session = monitoring({server.url("/200")}, timing(0, 1));
+        QTRY_VERIFY(server.requests().size() >= 2);
+        session->pause(true);
+        QVERIFY(session->monitor_worker()->paused);
+        QTest::qWait(300); // a sweep under way ends
+        const int asked = server.requests().size();
+        QTest::qWait(400);
+        QCOMPARE(server.requests().size(), asked);
+
+        // A new worker starts paused too, then resumes with the session.
+        QVERIFY(session->apply_settings(timing(0, 2)));
+        QTRY_COMPARE(worker_number(*session), 2);
+        QVERIFY(session->monitor_worker()->paused);
+        QTest::qWait(300);
+        QCOMPARE(server.requests().size(), asked);
+        session->pause(false);
+        QVERIFY(!session->monitor_worker()->paused);
+        QTRY_VERIFY(server.requests().size() > asked);
+    }
+
+    void check_now_sweeps_once_and_tells_its_end()
+    {
+        TestHttpServer server;
+        const QString up = server.url("/200");
+        const QString down = server.url("/503");
+        auto session = monitoring({up, down}, timing(2, 5));
+        QSignalSpy results(session.get(), &MonitorSession::result_arrived);
+        QTRY_COMPARE(results.count(), 1);
+        session->countdown_timer()->stop();
+        session->tick_countdown();
+        session->tick_countdown();
+        QCOMPARE(session->countdown_seconds(), qint64(118));
+        QVERIFY(session->set_enabled(0, false));
+        QTRY_COMPARE(worker_number(*session), 2);
+        QTRY_COMPARE(results.count(), 2);
+        server.clear();
+        session->tick_countdown();
+
+        QStringList told;
+        connect(session.get(), &MonitorSession::manual_check_started, this,
+                [&] { told.append("started"); });
+        connect(session.get(), &MonitorSession::result_arrived, this,
+                [&] { told.append("result"); });
+        QSignalSpy finished(session.get(), &MonitorSession::manual_check_finished);
+        QVERIFY(session->check_now());
+        QCOMPARE(told, QStringList{"started"});
+        QVERIFY(session->checking_now());
+        // One at a time.
+        QVERIFY(!session->check_now());
+        QTRY_COMPARE(finished.count(), 1);
+        QCOMPARE(told, (QStringList{"started", "result"}));
+        QCOMPARE(finished.at(0).at(0).toStringList(), QStringList{});
+        QCOMPARE(finished.at(0).at(1).toStringList(), QStringList{down});
+        QCOMPARE(session->last_result().unavailable, QStringList{down});
+        QCOMPARE(server.requests(), QStringList{"/503"});
+        // The result set the countdown back to the interval; the periodic
+        // worker was left alone.
+        QCOMPARE(session->countdown_seconds(), qint64(120));
+        QCOMPARE(worker_number(*session), 2);
+        QTRY_VERIFY(!session->checking_now());
+        QTRY_COMPARE(session->findChildren<ManualCheckThread *>().size(), 0);
+
+        // Paused, nothing at all.
+        session->pause(true);
+        QVERIFY(!session->check_now());
+        QCOMPARE(told, (QStringList{"started", "result"}));
+        QTest::qWait(200);
+        QCOMPARE(server.requests(), QStringList{"/503"});
+        QCOMPARE(session->findChildren<ManualCheckThread *>().size(), 0);
+    }
+
+    void begin_close_ends_both_workers_though_a_server_hangs()
+    {
+        TestHttpServer server;
+        const QString hang = server.url("/hang");
+        // Requests that would each wait 30 s.
+        auto session = monitoring({hang}, timing(15, 30));
+        QTRY_COMPARE(server.requests().size(), 1);
+        QVERIFY(session->check_now());
+        QTRY_COMPARE(server.requests().size(), 2);
+        QSignalSpy idle(session.get(), &MonitorSession::idle_for_close);
+        QSignalSpy results(session.get(), &MonitorSession::result_arrived);
+        QSignalSpy finished(session.get(), &MonitorSession::manual_check_finished);
+
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!session->begin_close());
+        QVERIFY(session->closing());
+        QTRY_COMPARE_WITH_TIMEOUT(idle.count(), 1, 5000);
+        QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(!session->monitor_worker());
+        QVERIFY(!session->checking_now());
+        // Nothing is reported and nothing starts any more.
+        QVERIFY(session->add_site(server.url("/200")));
+        QVERIFY(!session->check_now());
+        QTest::qWait(200);
+        QVERIFY(!session->monitor_worker());
+        QCOMPARE(results.count(), 0);
+        QCOMPARE(finished.count(), 0);
+        QCOMPARE(idle.count(), 1);
+        QCOMPARE(server.requests().size(), 2);
+        QTRY_COMPARE(worker_objects(*session), 0);
+        QTRY_COMPARE(session->findChildren<ManualCheckThread *>().size(), 0);
+        // Idle already: true at once, and told no more.
+        QVERIFY(session->begin_close());
+        QTest::qWait(50);
+        QCOMPARE(idle.count(), 1);
+    }
+
+    void countdown_resets_and_ticks()
+    {
+        auto session = start();
+        QSignalSpy results(session.get(), &MonitorSession::result_arrived);
+        QVERIFY(session->apply_settings(timing(2, 1)));
+        // Until started, the built-in interval.
+        QCOMPARE(session->countdown_seconds(), qint64(900));
+        session->start();
+        session->countdown_timer()->stop();
+        QCOMPARE(session->countdown_seconds(), qint64(120));
+        QSignalSpy told(session.get(), &MonitorSession::countdown_changed);
+
+        session->tick_countdown();
+        session->tick_countdown();
+        QCOMPARE(session->countdown_seconds(), qint64(118));
+        // Paused: told every second, never less.
+        session->pause(true);
+        session->tick_countdown();
+        QCOMPARE(session->countdown_seconds(), qint64(118));
+        session->pause(false);
+        for (int tick = 0; tick < 117; ++tick)
+            session->tick_countdown();
+        QCOMPARE(session->countdown_seconds(), qint64(1));
+        // After the last second comes the whole interval.
+        session->tick_countdown();
+        QCOMPARE(session->countdown_seconds(), qint64(120));
+        QCOMPARE(told.count(), 2 + 1 + 117 + 1);
+        QCOMPARE(told.at(0).at(0).toLongLong(), qint64(119));
+        QCOMPARE(told.at(2).at(0).toLongLong(), qint64(118));
+        QCOMPARE(told.last().at(0).toLongLong(), qint64(120));
+
+        // A result and a new worker each start it again.
+        session->tick_countdown();
+        session->take_result({{}, {}});
+        QCOMPARE(session->countdown_seconds(), qint64(120));
+        session->tick_countdown();
+        QVERIFY(session->apply_settings(timing(3, 1)));
+        QTRY_COMPARE(worker_number(*session), 2);
+        QCOMPARE(session->countdown_seconds(), qint64(180));
+        // Both workers' results (the defaults refuse at once) and the one
+        // taken above.
+        QTRY_COMPARE(results.count(), 3);
+        QCOMPARE(session->countdown_seconds(), qint64(180));
+
+        // The timer ticks it once a second.
+        session->countdown_timer()->start();
+        const int before = told.count();
+        QTRY_VERIFY_WITH_TIMEOUT(told.count() > before, 2500);
+        QCOMPARE(session->countdown_seconds(), qint64(179));
     }
 
     void missing_lock_is_tried_until_taken()
