@@ -22,6 +22,8 @@
 
 using korvane::testing::TestHttpServer;
 using korvane::testing::view::Dot;
+using ui_test::click;
+using ui_test::widget;
 namespace view = korvane::testing::view;
 
 namespace {
@@ -106,10 +108,12 @@ private slots:
         settings.interval_minutes = 2;
         seed_store({{server->url(QStringLiteral("/200")), true}}, settings);
         KorvaneGUI window;
-        QCOMPARE(window.countdown_label->text(), QStringLiteral("Next check: 15:00"));
+        QCOMPARE(widget<QLabel>(window, "countdown_label")->text(),
+                 QStringLiteral("Next check: 15:00"));
         // The first tick counts down from the stored interval.
         window.update_countdown();
-        QCOMPARE(window.countdown_label->text(), QStringLiteral("Next check: 01:59"));
+        QCOMPARE(widget<QLabel>(window, "countdown_label")->text(),
+                 QStringLiteral("Next check: 01:59"));
     }
 
     void disabled_sites_are_not_requested()
@@ -142,14 +146,15 @@ private slots:
         QCOMPARE(window.monitor_thread, old); // still ending its sweep
         // The state at the moment the new worker starts is what it gets.
         const QString added = server->url(QStringLiteral("/200"));
-        window.site_input->setText(added);
-        window.add_button->click(); // restarts once more
+        widget<QLineEdit>(window, "site_input")->setText(added);
+        click(window, "add_button"); // restarts once more
 
         QTRY_VERIFY_WITH_TIMEOUT(window.monitor_thread != old, 5000);
         QCOMPARE(window.monitor_thread->websites, (QStringList{hang, added}));
         QTRY_COMPARE(worker_count(window), 1);
         // The old worker's last result was still handled.
-        QTRY_COMPARE(window.status_display->text(), QStringLiteral("1 SITE(S) UNAVAILABLE"));
+        QTRY_COMPARE(widget<QLabel>(window, "status_display")->text(),
+                     QStringLiteral("1 SITE(S) UNAVAILABLE"));
         QCOMPARE(view::dot(window, hang), Dot::red);
         QVERIFY2(probe.longest_ms() < 300, qPrintable(QString::number(probe.longest_ms())));
         // Two workers never swept at once: the hanging site was never asked twice at a time.
@@ -163,7 +168,7 @@ private slots:
         seed_store({{site, true}}, quick_settings(1));
         KorvaneGUI window;
         QTRY_COMPARE(server->requests().size(), 1);
-        window.toggle_pause();
+        click(window, "pause_button");
         QVERIFY(window.monitor_thread->paused);
         KorvaneThread *old = window.monitor_thread;
         window.restart_monitoring();
@@ -222,7 +227,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 4000);
         QVERIFY(clock.elapsed() < 4000);
         QTRY_VERIFY(!check); // disposed of once ended
-        QCOMPARE(window->status_label->text(), QStringLiteral("Checking now..."));
+        QCOMPARE(widget<QLabel>(*window, "status_label")->text(),
+                 QStringLiteral("Checking now..."));
     }
 };
 
