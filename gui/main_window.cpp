@@ -35,6 +35,9 @@ KorvaneGUI::KorvaneGUI(QWidget *parent)
             &korvane::SiteRows::show_added);
     connect(session_, &korvane::MonitorSession::site_removed, site_rows,
             &korvane::SiteRows::show_removed);
+    connect(site_rows, &korvane::SiteRows::remove_clicked, this, &KorvaneGUI::remove_website);
+    connect(site_rows, &korvane::SiteRows::check_changed, this,
+            &KorvaneGUI::toggle_website_enabled);
     start_monitoring();
 
     list_flash_timer = new QTimer(this);
