@@ -32,8 +32,8 @@ class ToneGenerator;
 // commands), the workers and the timers; everything here runs on the UI
 // thread. Its member functions live in the files of gui/ named after them.
 //
-// The window's own state is public so that the tests can look at it and
-// drive it the way the handlers do.
+// Its widgets and their handlers are its own: tests find the widgets by their
+// object names and drive them as the user does.
 class KorvaneGUI : public QMainWindow {
     Q_OBJECT
 
@@ -64,24 +64,11 @@ public:
     // the replaced state.
     void show_replaced_store();
 
-    // --- menu commands (commands.cpp, reset_folder.cpp)
-    void export_database();
-    void import_database();
-    void reset_database();
-    void open_database_folder();
-
     // --- manual_check.cpp
     void manual_check();
     void on_manual_check_complete(const QStringList &available, const QStringList &unavailable);
 
-    // --- the layout, the list, the status and the controls
-    void init_ui();
-    void create_menu_bar();
-    void show_about();
-    void update_website_list();
-    void add_website();
-    void remove_website(QListWidgetItem *item);
-    void toggle_website_enabled(const QString &site, int state);
+    // --- the status, the alerts and the countdown
     void update_status(const QStringList &available, const QStringList &unavailable);
     void play_alert_sound();
     // The window's tone, made on first use, the one place it is made.
@@ -91,16 +78,8 @@ public:
     void ask_for_attention(const QStringList &failing);
     void toggle_alert_flash();
     void toggle_list_flash();
-    void toggle_pause();
-    void update_monitor_indicator();
-    void toggle_sound();
-    void update_sound_button();
-    void apply_settings();
     void update_countdown();
     void update_countdown_display();
-    // Writes the four numeric settings into their inputs (after an import or
-    // a reset has replaced them).
-    void show_settings_in_inputs();
     // On the link labels (site labels, footer): one keyboard stop each, the
     // link taken on arrival so Enter opens it, and Tab and Shift+Tab leave.
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -112,22 +91,6 @@ public:
     // settings are read; it shows the stored one from the first tick on.
     qint64 countdown_seconds =
         korvane::store::interval_seconds(korvane::store::Settings{}.interval_minutes);
-
-    // widgets (built by init_ui, owned by the window)
-    QLineEdit *site_input = nullptr;
-    QPushButton *add_button = nullptr;
-    QListWidget *website_list = nullptr;
-    QLabel *status_display = nullptr;
-    QPushButton *pause_button = nullptr;
-    QLabel *monitor_indicator = nullptr;
-    QLabel *countdown_label = nullptr;
-    QLabel *status_label = nullptr;
-    QPushButton *sound_button = nullptr;
-    QPushButton *check_now_button = nullptr;
-    QLineEdit *beep_duration_input = nullptr;
-    QLineEdit *beep_frequency_input = nullptr;
-    QLineEdit *interval_input = nullptr;
-    QLineEdit *timeout_input = nullptr;
 
     KorvaneThread *monitor_thread = nullptr;
     QTimer *list_flash_timer = nullptr;
@@ -146,9 +109,6 @@ public:
     korvane::ToneGenerator *tone = nullptr;
     // Set once the first show has fitted the window to its screen.
     bool fitted_to_screen = false;
-    // The site list's rows: one record each, with the widgets of the rows
-    // in and near the view (built by init_ui, owned by the list).
-    korvane::SiteRows *site_rows = nullptr;
     korvane::DesktopNotifier *desktop_notifier = nullptr;
 
 protected:
@@ -156,6 +116,29 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // --- menu commands (commands.cpp, reset_folder.cpp)
+    void export_database();
+    void import_database();
+    void reset_database();
+    void open_database_folder();
+
+    // --- the layout, the list and the controls
+    void init_ui();
+    void create_menu_bar();
+    void show_about();
+    void update_website_list();
+    void add_website();
+    void remove_website(QListWidgetItem *item);
+    void toggle_website_enabled(const QString &site, int state);
+    void toggle_pause();
+    void update_monitor_indicator();
+    void toggle_sound();
+    void update_sound_button();
+    void apply_settings();
+    // Writes the four numeric settings into their inputs (after an import or
+    // a reset has replaced them).
+    void show_settings_in_inputs();
+
     void on_monitor_finished(KorvaneThread *worker);
     void finish_close_if_idle();
     // The status line's part of the store's reports.
@@ -164,4 +147,23 @@ private:
     void on_lock_taken();
 
     korvane::MonitorSession *session_ = nullptr;
+
+    // widgets (built by init_ui, owned by the window)
+    QLineEdit *site_input = nullptr;
+    QPushButton *add_button = nullptr;
+    QListWidget *website_list = nullptr;
+    QLabel *status_display = nullptr;
+    QPushButton *pause_button = nullptr;
+    QLabel *monitor_indicator = nullptr;
+    QLabel *countdown_label = nullptr;
+    QLabel *status_label = nullptr;
+    QPushButton *sound_button = nullptr;
+    QPushButton *check_now_button = nullptr;
+    QLineEdit *beep_duration_input = nullptr;
+    QLineEdit *beep_frequency_input = nullptr;
+    QLineEdit *interval_input = nullptr;
+    QLineEdit *timeout_input = nullptr;
+    // The site list's rows: one record each, with the widgets of the rows
+    // in and near the view (built by init_ui, owned by the list).
+    korvane::SiteRows *site_rows = nullptr;
 };
