@@ -10,6 +10,7 @@
 #include "monitor/korvane_thread.h"
 #include "storage/json_io.h"
 #include "tests/support/deliver_result.h"
+#include "tests/support/window_widgets.h"
 #include "tone/tone.h"
 
 #include <QAbstractButton>
@@ -31,6 +32,9 @@
 
 namespace bench = korvane::bench;
 namespace store = korvane::store;
+using korvane::testing::rows_of;
+using korvane::testing::trigger;
+using korvane::testing::widget;
 
 namespace {
 
@@ -267,7 +271,8 @@ Outcome during_hang(const QString &root, const Hang &hang, GapProbe &gaps,
 void restart_during_hang(const QString &root, GapProbe &gaps)
 {
     during_hang(
-        root, {"/r/hang"}, gaps, [](KorvaneGUI &gui) { gui.apply_settings(); },
+        root, {"/r/hang"}, gaps,
+        [](KorvaneGUI &gui) { korvane::testing::click(gui, "apply_button"); },
         [](KorvaneGUI &, const bench::LoopbackServer &server) {
             return server.hang_requests() >= 2;
         },
@@ -364,7 +369,7 @@ Outcome import_through_dialog(KorvaneGUI &gui, const QString &file, int count, i
     });
     Outcome outcome = probe(
         [&] {
-            gui.import_database();
+            trigger(gui, "import_action");
             work_ms = bench::ms_since(answered);
         },
         [&] {
@@ -373,9 +378,10 @@ Outcome import_through_dialog(KorvaneGUI &gui, const QString &file, int count, i
                    !QApplication::activeModalWidget();
         },
         60000, 300, gaps);
-    if (outcome.ended &&
-        gui.status_label->text() != QLatin1String("Database imported successfully"))
-        outcome.error = "the import failed: " + gui.status_label->text().toStdString();
+    if (outcome.ended && widget<QLabel>(gui, "status_label")->text() !=
+                             QLatin1String("Database imported successfully"))
+        outcome.error =
+            "the import failed: " + widget<QLabel>(gui, "status_label")->text().toStdString();
     return outcome;
 }
 
@@ -436,7 +442,7 @@ void reset_from(const QString &root, GapProbe &gaps, int count, Costs &costs)
         const QStringList defaults = gui->session().default_sites();
         outcome = probe(
             [&] {
-                gui->reset_database();
+                trigger(*gui, "reset_action");
                 work_ms = bench::ms_since(answered);
             },
             [&] {
@@ -485,11 +491,13 @@ void startup_with(const QString &root, GapProbe &gaps, int count)
     const bool painted =
         run_until([&] { return gui && watch.paints() > 0; }, 60000, 0, first_frame_ms);
     gaps.mark();
+    // Found once: the poll below runs every 5 ms on the thread it measures.
+    const korvane::SiteRows *rows = painted ? &rows_of(*gui) : nullptr;
     outcome.ended =
         painted && run_until(
                        [&] {
                            return gui->session().last_result().unavailable.size() == count &&
-                                  !gui->site_rows->flashing_rows().isEmpty();
+                                  !rows->flashing_rows().isEmpty();
                        },
                        30000, 1200, outcome.took_ms);
     gaps.stop();

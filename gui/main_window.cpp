@@ -33,6 +33,9 @@ KorvaneGUI::KorvaneGUI(QWidget *parent)
             &korvane::SiteRows::show_added);
     connect(session_, &korvane::MonitorSession::site_removed, site_rows,
             &korvane::SiteRows::show_removed);
+    connect(site_rows, &korvane::SiteRows::remove_clicked, this, &KorvaneGUI::remove_website);
+    connect(site_rows, &korvane::SiteRows::check_changed, this,
+            &KorvaneGUI::toggle_website_enabled);
     connect(session_, &korvane::MonitorSession::result_arrived, this, [this] {
         const korvane::CheckResult &result = session_->last_result();
         update_status(result.available, result.unavailable);

@@ -29,8 +29,8 @@ class ToneGenerator;
 // flashers' timers; everything here runs on the UI thread. Its member
 // functions live in the files of gui/ named after them.
 //
-// The window's own state is public so that the tests can look at it and
-// drive it the way the handlers do.
+// Its widgets and their handlers are its own: tests find the widgets by their
+// object names and drive them as the user does.
 class KorvaneGUI : public QMainWindow {
     Q_OBJECT
 
@@ -57,20 +57,7 @@ public:
     // state.
     void show_replaced_store();
 
-    // --- menu commands (commands.cpp, reset_folder.cpp)
-    void export_database();
-    void import_database();
-    void reset_database();
-    void open_database_folder();
-
-    // --- the layout, the list, the status and the controls
-    void init_ui();
-    void create_menu_bar();
-    void show_about();
-    void update_website_list();
-    void add_website();
-    void remove_website(QListWidgetItem *item);
-    void toggle_website_enabled(const QString &site, int state);
+    // --- the status, the alerts and the countdown
     void update_status(const QStringList &available, const QStringList &unavailable);
     void play_alert_sound();
     // The window's tone, made on first use, the one place it is made.
@@ -80,16 +67,8 @@ public:
     void ask_for_attention(const QStringList &failing);
     void toggle_alert_flash();
     void toggle_list_flash();
-    void toggle_pause();
-    void update_monitor_indicator();
-    void toggle_sound();
-    void update_sound_button();
-    void apply_settings();
     // Shows the session's countdown.
     void update_countdown_display();
-    // Writes the four numeric settings into their inputs (after an import or
-    // a reset has replaced them).
-    void show_settings_in_inputs();
     // On the link labels (site labels, footer): one keyboard stop each, the
     // link taken on arrival so Enter opens it, and Tab and Shift+Tab leave.
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -97,6 +76,55 @@ public:
     // --- fields, in the order they are first set
     bool flash_state = false;
     int alert_flash_count = 0;
+
+    QTimer *list_flash_timer = nullptr;
+    QTimer *alert_flash_timer = nullptr;
+
+    // --- state of the rows and the alerts
+    korvane::ToneGenerator *tone = nullptr;
+    // Set once the first show has fitted the window to its screen.
+    bool fitted_to_screen = false;
+    korvane::DesktopNotifier *desktop_notifier = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    // --- manual_check.cpp: what the session tells of a manual check
+    void show_check_started();
+    void show_check_finished();
+    // controls.cpp
+    void show_countdown(qint64 seconds);
+
+    // --- menu commands (commands.cpp, reset_folder.cpp)
+    void export_database();
+    void import_database();
+    void reset_database();
+    void open_database_folder();
+
+    // --- the layout, the list and the controls
+    void init_ui();
+    void create_menu_bar();
+    void show_about();
+    void update_website_list();
+    void add_website();
+    void remove_website(QListWidgetItem *item);
+    void toggle_website_enabled(const QString &site, int state);
+    void toggle_pause();
+    void update_monitor_indicator();
+    void toggle_sound();
+    void update_sound_button();
+    void apply_settings();
+    // Writes the four numeric settings into their inputs (after an import or
+    // a reset has replaced them).
+    void show_settings_in_inputs();
+    // The status line's part of the store's reports.
+    void on_save_failed();
+    void on_save_caught_up();
+    void on_lock_taken();
+
+    korvane::MonitorSession *session_ = nullptr;
 
     // widgets (built by init_ui, owned by the window)
     QLineEdit *site_input = nullptr;
@@ -113,33 +141,7 @@ public:
     QLineEdit *beep_frequency_input = nullptr;
     QLineEdit *interval_input = nullptr;
     QLineEdit *timeout_input = nullptr;
-
-    QTimer *list_flash_timer = nullptr;
-    QTimer *alert_flash_timer = nullptr;
-
-    // --- state of the rows and the alerts
-    korvane::ToneGenerator *tone = nullptr;
-    // Set once the first show has fitted the window to its screen.
-    bool fitted_to_screen = false;
     // The site list's rows: one record each, with the widgets of the rows
     // in and near the view (built by init_ui, owned by the list).
     korvane::SiteRows *site_rows = nullptr;
-    korvane::DesktopNotifier *desktop_notifier = nullptr;
-
-protected:
-    void closeEvent(QCloseEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-
-private:
-    // --- manual_check.cpp: what the session tells of a manual check
-    void show_check_started();
-    void show_check_finished();
-    // controls.cpp
-    void show_countdown(qint64 seconds);
-    // The status line's part of the store's reports.
-    void on_save_failed();
-    void on_save_caught_up();
-    void on_lock_taken();
-
-    korvane::MonitorSession *session_ = nullptr;
 };

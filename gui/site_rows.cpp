@@ -454,11 +454,10 @@ QWidget *SiteRows::make_widget(SiteRow &row, QListWidgetItem *item)
             [url](const QString &) { ui::open_web_link(url); });
 
     // Connected only now, so that building the row switches nothing.
-    KorvaneGUI *window = &gui_;
-    connect(remove_button, &QPushButton::clicked, window,
-            [window, item] { window->remove_website(item); });
-    connect(checkbox, &QCheckBox::stateChanged, window,
-            [window, url](int state) { window->toggle_website_enabled(url, state); });
+    connect(remove_button, &QPushButton::clicked, this,
+            [this, item] { emit remove_clicked(item); });
+    connect(checkbox, &QCheckBox::stateChanged, this,
+            [this, url](int state) { emit check_changed(url, state); });
 
     auto *layout = new QHBoxLayout(widget);
     layout->setContentsMargins(10, 5, 10, 5);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QListWidgetItem>
 #include <QObject>
 #include <QPointer>
 #include <QSize>
@@ -15,7 +16,6 @@
 class QCheckBox;
 class QLabel;
 class QListWidget;
-class QListWidgetItem;
 class QPushButton;
 class QWidget;
 
@@ -88,6 +88,13 @@ public:
     bool monitors(const QString &url) const { return lists(url) && enabled(url); }
     // The row whose widget holds `widget`, or -1.
     int row_of(const QWidget *widget) const;
+
+signals:
+    // A row's REMOVE button was clicked: `item` is the row's item when its
+    // widget was made, perhaps gone since.
+    void remove_clicked(QListWidgetItem *item);
+    // A row's check box was switched by the user.
+    void check_changed(const QString &url, int state);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -48,6 +48,10 @@
 #include <cstdio>
 #include <memory>
 
+using korvane::testing::click;
+using korvane::testing::trigger;
+using korvane::testing::widget;
+
 namespace {
 
 void reply(const QString &line)
@@ -126,26 +130,27 @@ int main(int argc, char *argv[])
             const QString command = words.value(0);
             // Cleared first: a handler that succeeds may leave no text, and an
             // earlier failure's text must not pass for this one's.
-            gui->status_label->clear();
+            widget<QLabel>(*gui, "status_label")->clear();
             QElapsedTimer clock;
             clock.start();
             if (command == QLatin1String("add")) {
-                gui->site_input->setText(words.value(1));
-                gui->add_website();
+                widget<QLineEdit>(*gui, "site_input")->setText(words.value(1));
+                click(*gui, "add_button");
             } else if (command == QLatin1String("apply") && words.size() == 5) {
-                gui->beep_duration_input->setText(words[1]);
-                gui->beep_frequency_input->setText(words[2]);
-                gui->interval_input->setText(words[3]);
-                gui->timeout_input->setText(words[4]);
-                gui->apply_settings();
+                widget<QLineEdit>(*gui, "beep_duration_input")->setText(words[1]);
+                widget<QLineEdit>(*gui, "beep_frequency_input")->setText(words[2]);
+                widget<QLineEdit>(*gui, "interval_input")->setText(words[3]);
+                widget<QLineEdit>(*gui, "timeout_input")->setText(words[4]);
+                click(*gui, "apply_button");
             } else if (command == QLatin1String("sound")) {
-                gui->toggle_sound();
+                click(*gui, "sound_button");
             } else if (command == QLatin1String("folder")) {
-                gui->open_database_folder();
+                trigger(*gui, "open_folder_action");
                 // The status follows once the opener has started.
                 QElapsedTimer started;
                 started.start();
-                while (gui->status_label->text().isEmpty() && started.elapsed() < 5000)
+                while (widget<QLabel>(*gui, "status_label")->text().isEmpty() &&
+                       started.elapsed() < 5000)
                     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
             } else if (command == QLatin1String("check")) {
                 // A result of its own, through the manual check.
@@ -153,20 +158,23 @@ int main(int argc, char *argv[])
                 gui->session().check_now();
                 QElapsedTimer waited;
                 waited.start();
-                while (!gui->check_now_button->isEnabled() && waited.elapsed() < 20000)
+                while (!widget<QPushButton>(*gui, "check_now_button")->isEnabled() &&
+                       waited.elapsed() < 20000)
                     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
                 reply(QStringLiteral("%1\t%2\t%3")
-                          .arg(gui->check_now_button->isEnabled() ? "done" : "no-result")
+                          .arg(widget<QPushButton>(*gui, "check_now_button")->isEnabled()
+                                   ? "done"
+                                   : "no-result")
                           .arg(waited.elapsed())
-                          .arg(gui->status_label->text()));
+                          .arg(widget<QLabel>(*gui, "status_label")->text()));
                 continue;
             } else if (command == QLatin1String("export")) {
                 korvane::testing::DialogDriver dialogs;
                 dialogs.file = words.value(1);
-                gui->export_database();
+                trigger(*gui, "export_action");
                 const QString shown =
                     dialogs.boxes.isEmpty()
-                        ? gui->status_label->text()
+                        ? widget<QLabel>(*gui, "status_label")->text()
                         : dialogs.boxes[0].title + QStringLiteral(": ") + dialogs.boxes[0].text;
                 reply(QStringLiteral("done\t%1\t%2").arg(clock.elapsed()).arg(shown));
                 continue;
@@ -200,7 +208,7 @@ int main(int argc, char *argv[])
             // What the status line says when the handler returns, before a
             // result of the new worker can replace it.
             const qint64 held = clock.elapsed();
-            const QString status = gui->status_label->text();
+            const QString status = widget<QLabel>(*gui, "status_label")->text();
             settle(*gui);
             reply(QStringLiteral("done\t%1\t%2").arg(held).arg(status));
         }

@@ -34,6 +34,9 @@ using korvane::faults::env_number;
 using korvane::faults::rss_kb;
 using korvane::faults::signed_mb;
 using korvane::faults::task_count;
+using korvane::testing::click;
+using korvane::testing::rows_of;
+using korvane::testing::widget;
 namespace view = korvane::testing::view;
 
 namespace {
@@ -51,7 +54,7 @@ QStringList flashing_after_a_tick(KorvaneGUI &gui)
     QStringList flashing;
     const QStringList listed = view::urls(gui);
     for (int row = 0; row < listed.size(); ++row) {
-        QWidget *widget = gui.site_rows->widget(row);
+        QWidget *widget = rows_of(gui).widget(row);
         const QLabel *label =
             widget ? widget->findChild<QLabel *>(QStringLiteral("site_label")) : nullptr;
         if (label && !label->styleSheet().isEmpty())
@@ -92,9 +95,9 @@ private slots:
         QCOMPARE(view::urls(*gui).value(site_count - 1), site(site_count - 1));
         // Only the fed results arrive: the worker stays paused after its
         // first sweep of the refused loopback addresses.
-        QTRY_COMPARE_WITH_TIMEOUT(gui->status_display->text(),
+        QTRY_COMPARE_WITH_TIMEOUT(widget<QLabel>(*gui, "status_display")->text(),
                                   QStringLiteral("%1 SITE(S) UNAVAILABLE").arg(site_count), 20000);
-        gui->toggle_pause();
+        click(*gui, "pause_button");
     }
     void cleanupTestCase() { gui.reset(); }
 
@@ -146,7 +149,7 @@ private slots:
         const qint64 end_kb = rss_kb();
 
         QCOMPARE(fed, results);
-        QCOMPARE(gui->website_list->count(), site_count);
+        QCOMPARE(widget<QListWidget>(*gui, "website_list")->count(), site_count);
         // The last result fed: the flapping half down after an even count.
         const QStringList down = results % 2 == 0 ? flapping : QStringList{};
         QCOMPARE(view::urls_with(*gui, view::Dot::red), down);
@@ -154,7 +157,7 @@ private slots:
         const QString expected_banner =
             results % 2 == 0 ? QStringLiteral("%1 SITE(S) UNAVAILABLE").arg(site_count / 2)
                              : QStringLiteral("ALL SITES AVAILABLE");
-        QCOMPARE(gui->status_display->text(), expected_banner);
+        QCOMPARE(widget<QLabel>(*gui, "status_display")->text(), expected_banner);
 
         const double per_result = double(elapsed) / double(results);
         const qint64 growth = end_kb - after_warm_up;
@@ -189,7 +192,7 @@ private slots:
         for (qint64 i = 0; i < restarts; ++i) {
             const int old = korvane::testing::worker_number(*gui);
             // The settings as shown, applied again: a restart.
-            gui->apply_settings();
+            click(*gui, "apply_button");
             QTRY_VERIFY(!gui->session().restart_pending() &&
                         korvane::testing::worker_number(*gui) != old);
         }

@@ -21,7 +21,9 @@
 #include <limits>
 #include <memory>
 
+using korvane::testing::click;
 using korvane::testing::Probe;
+using korvane::testing::widget;
 
 namespace {
 
@@ -121,13 +123,15 @@ private slots:
         }
         auto gui = std::make_unique<KorvaneGUI>();
         if (!by_hand) {
-            const std::array<QLineEdit *, 4> inputs{gui->beep_duration_input,
-                                                    gui->beep_frequency_input, gui->interval_input,
-                                                    gui->timeout_input};
+            const std::array<QLineEdit *, 4> inputs{widget<QLineEdit>(*gui, "beep_duration_input"),
+                                                    widget<QLineEdit>(*gui, "beep_frequency_input"),
+                                                    widget<QLineEdit>(*gui, "interval_input"),
+                                                    widget<QLineEdit>(*gui, "timeout_input")};
             for (int i = 0; i < 4; ++i)
                 inputs[i]->setText(QString::number(wanted[i]));
-            gui->apply_settings();
-            QCOMPARE(gui->status_label->text(), QStringLiteral("Settings applied"));
+            click(*gui, "apply_button");
+            QCOMPARE(widget<QLabel>(*gui, "status_label")->text(),
+                     QStringLiteral("Settings applied"));
         }
         QTRY_VERIFY(!gui->session().restart_pending() && gui->session().monitor_worker());
         const QVariantList stored =
@@ -145,9 +149,9 @@ private slots:
         // Two ticks straight after the restart, before any result resets it.
         gui->session().countdown_timer()->stop();
         gui->session().tick_countdown();
-        const QString first = gui->countdown_label->text();
+        const QString first = widget<QLabel>(*gui, "countdown_label")->text();
         gui->session().tick_countdown();
-        const QString second = gui->countdown_label->text();
+        const QString second = widget<QLabel>(*gui, "countdown_label")->text();
         QCOMPARE((QStringList{first, second}), countdown_ticks(wanted[2]));
         gui->session().countdown_timer()->start(1000);
 
@@ -182,10 +186,10 @@ private slots:
     void paused_worker_without_wait_sleeps()
     {
         auto gui = std::make_unique<KorvaneGUI>();
-        gui->toggle_pause();
-        gui->interval_input->setText("0");
-        gui->timeout_input->setText("0");
-        gui->apply_settings();
+        click(*gui, "pause_button");
+        widget<QLineEdit>(*gui, "interval_input")->setText("0");
+        widget<QLineEdit>(*gui, "timeout_input")->setText("0");
+        click(*gui, "apply_button");
         QTRY_VERIFY(!gui->session().restart_pending() && gui->session().monitor_worker());
         QVERIFY(gui->session().monitor_worker()->paused);
         const double cpu_before = korvane::faults::cpu_seconds();

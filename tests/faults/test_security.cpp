@@ -24,7 +24,9 @@
 using korvane::json_io::url_for_message;
 using korvane::testing::DialogDriver;
 using korvane::testing::Probe;
+using korvane::testing::rows_of;
 using korvane::testing::TestHttpServer;
+using korvane::testing::trigger;
 
 namespace {
 
@@ -129,7 +131,7 @@ private slots:
         KorvaneGUI gui;
         DialogDriver answers;
         answers.file = path;
-        gui.import_database();
+        trigger(gui, "import_action");
 
         QCOMPARE(answers.boxes.size(), 1);
         QCOMPARE(answers.boxes.first().title + QStringLiteral(": ") + answers.boxes.first().text,
@@ -174,7 +176,7 @@ private slots:
         KorvaneGUI gui;
         korvane::testing::use_home(own_home);
         QCOMPARE(korvane::testing::view::urls(gui), QStringList{url});
-        QWidget *row = gui.site_rows->widget(0);
+        QWidget *row = rows_of(gui).widget(0);
         QLabel *label = row ? row->findChild<QLabel *>(QStringLiteral("site_label")) : nullptr;
         QVERIFY(label);
         QVERIFY(label->text().contains(url.toHtmlEscaped()));

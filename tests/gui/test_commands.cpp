@@ -48,12 +48,15 @@
 
 using korvane::store::Settings;
 using korvane::store::Site;
+using korvane::testing::click;
 using korvane::testing::DialogDriver;
 using korvane::testing::Probe;
 using korvane::testing::read_or_fail;
 using korvane::testing::row_text;
 using korvane::testing::settings_row;
+using korvane::testing::trigger;
 using korvane::testing::wait_first_result;
+using korvane::testing::widget;
 namespace view = korvane::testing::view;
 
 namespace {
@@ -184,10 +187,10 @@ struct WindowState {
     explicit WindowState(KorvaneGUI &window)
         : websites(view::urls(window))
         , enabled(view::ticks(window))
-        , status(window.status_label->text())
+        , status(widget<QLabel>(window, "status_label")->text())
         , inputs(view::settings_texts(window))
-        , sound_button(window.sound_button->text())
-        , rows(window.website_list->count())
+        , sound_button(widget<QPushButton>(window, "sound_button")->text())
+        , rows(widget<QListWidget>(window, "website_list")->count())
         , worker(korvane::testing::worker_number(window))
         , restart_pending(window.session().restart_pending())
     {
@@ -220,7 +223,7 @@ void verify_unchanged(const WindowState &before, KorvaneGUI &window)
 // stores all five.
 void settings_kept_by_next_save(KorvaneGUI &window, Settings expected)
 {
-    window.toggle_sound();
+    click(window, "sound_button");
     expected.sound_enabled = !expected.sound_enabled;
     QCOMPARE(stored_settings(), QStringList{row_text(settings_row(expected))});
 }
@@ -309,15 +312,15 @@ void TestCommands::cancelling_a_file_dialog_changes_nothing()
     QFETCH(bool, exporting);
     KorvaneGUI window;
     QVERIFY(wait_first_result(window));
-    window.status_label->setText(marker);
+    widget<QLabel>(window, "status_label")->setText(marker);
     const WindowState before(window);
     const QByteArray store_before = file_bytes(db_file());
 
     DialogDriver driver; // no file: cancel
     if (exporting)
-        window.export_database();
+        trigger(window, "export_action");
     else
-        window.import_database();
+        trigger(window, "import_action");
 
     QCOMPARE(driver.file_dialog_titles, QStringList{exporting ? QStringLiteral("Export Database")
                                                               : QStringLiteral("Import Database")});
@@ -359,7 +362,7 @@ void TestCommands::export_writes_the_store_as_laid_out()
     QFETCH(QString, golden_file);
     KorvaneGUI window;
     QVERIFY(wait_first_result(window));
-    window.status_label->setText(marker);
+    widget<QLabel>(window, "status_label")->setText(marker);
     const QStringList shown = view::urls(window);
     // Behind the window's back: the export reads the store, not the fields.
     QVERIFY(run_on_store(QStringLiteral("DELETE FROM websites; DELETE FROM settings;") + sql));
@@ -367,12 +370,13 @@ void TestCommands::export_writes_the_store_as_laid_out()
     const QString path = file_path(QStringLiteral("backup")); // no extension is added
     DialogDriver driver;
     driver.file = path;
-    window.export_database();
+    trigger(window, "export_action");
 
     QVERIFY(driver.boxes.isEmpty());
     QCOMPARE(file_bytes(path), golden(golden_file));
     QVERIFY(!QFile::exists(path + QStringLiteral(".json")));
-    QCOMPARE(window.status_label->text(), QStringLiteral("Database exported successfully"));
+    QCOMPARE(widget<QLabel>(window, "status_label")->text(),
+             QStringLiteral("Database exported successfully"));
     QCOMPARE(view::urls(window), shown);
 }
 
@@ -395,7 +399,7 @@ void TestCommands::failed_export_keeps_the_earlier_file()
 
     KorvaneGUI window;
     QVERIFY(wait_first_result(window));
-    window.status_label->setText(marker);
+    widget<QLabel>(window, "status_label")->setText(marker);
     const QString folder = file_path(QStringLiteral("backups"));
     QVERIFY(QDir().mkdir(folder));
     const QString path = folder + QStringLiteral("/backup.json");
@@ -408,7 +412,7 @@ void TestCommands::failed_export_keeps_the_earlier_file()
     if (read_only_folder) {
         QFile::setPermissions(path, QFile::ReadOwner);
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
-        window.export_database();
+        trigger(window, "export_action");
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     } else {
         // No file may grow past 64 bytes: the export fails after its start.
@@ -418,7 +422,7 @@ void TestCommands::failed_export_keeps_the_earlier_file()
         small.rlim_cur = 64;
         const auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
         QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
-        window.export_database();
+        trigger(window, "export_action");
         ::setrlimit(RLIMIT_FSIZE, &saved);
         std::signal(SIGXFSZ, previous_handler);
     }
@@ -432,7 +436,7 @@ void TestCommands::failed_export_keeps_the_earlier_file()
     // Nothing half-written is left beside it either.
     QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{QStringLiteral("backup.json")});
-    QCOMPARE(window.status_label->text(), marker);
+    QCOMPARE(widget<QLabel>(window, "status_label")->text(), marker);
 #endif
 }
 
@@ -453,7 +457,7 @@ void TestCommands::export_onto_the_store_is_refused()
     QFETCH(QString, target);
     KorvaneGUI window;
     QVERIFY(wait_first_result(window));
-    window.status_label->setText(marker);
+    widget<QLabel>(window, "status_label")->setText(marker);
     const QByteArray store_before = file_bytes(db_file());
 
     QString path = db_file();
@@ -475,7 +479,7 @@ void TestCommands::export_onto_the_store_is_refused()
     }
     DialogDriver driver;
     driver.file = path;
-    window.export_database();
+    trigger(window, "export_action");
 
     QCOMPARE(driver.boxes.size(), 1);
     const QString mismatch =
@@ -484,9 +488,9 @@ void TestCommands::export_onto_the_store_is_refused()
                            QStringLiteral(" is the program's own store; choose another file"));
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     QCOMPARE(file_bytes(db_file()), store_before);
-    QCOMPARE(window.status_label->text(), marker);
+    QCOMPARE(widget<QLabel>(window, "status_label")->text(), marker);
     // The store is still the program's: the next change is kept, and it opens again.
-    window.toggle_sound();
+    click(window, "sound_button");
     QCOMPARE(stored_settings(), QStringList{QStringLiteral("2|440|7|1|1")});
     QVERIFY(korvane::store::open_store(db_file()));
 #endif
@@ -504,18 +508,19 @@ void TestCommands::export_replaces_an_earlier_backup()
     {
         DialogDriver driver;
         driver.file = fresh;
-        window.export_database();
+        trigger(window, "export_action");
         QVERIFY(driver.boxes.isEmpty());
     }
-    window.status_label->setText(marker);
+    widget<QLabel>(window, "status_label")->setText(marker);
 
     DialogDriver driver;
     driver.file = backup;
-    window.export_database();
+    trigger(window, "export_action");
 
     QCOMPARE(driver.boxes.size(), 0);
     QCOMPARE(file_bytes(backup), file_bytes(fresh));
-    QCOMPARE(window.status_label->text(), QStringLiteral("Database exported successfully"));
+    QCOMPARE(widget<QLabel>(window, "status_label")->text(),
+             QStringLiteral("Database exported successfully"));
 }
 
 // ---------------------------------------------------------------- import
@@ -586,7 +591,7 @@ void TestCommands::failed_import_leaves_everything_as_it_was()
                                         " WHEN NEW.url = 'http://127.0.0.1:9/boom'"
                                         " BEGIN SELECT RAISE(ABORT, 'refused by the test'); END")));
     QVERIFY(wait_first_result(window));
-    window.status_label->setText(marker);
+    widget<QLabel>(window, "status_label")->setText(marker);
     const WindowState before(window);
     const QByteArray store_before = file_bytes(db_file());
     const QString path = file_path(QStringLiteral("import.json"));
@@ -594,7 +599,7 @@ void TestCommands::failed_import_leaves_everything_as_it_was()
 
     DialogDriver driver;
     driver.file = path;
-    window.import_database();
+    trigger(window, "import_action");
 
     QCOMPARE(driver.boxes.size(), 1);
     QCOMPARE(driver.boxes[0].title, QStringLiteral("Import Error"));
@@ -607,7 +612,7 @@ void TestCommands::failed_import_leaves_everything_as_it_was()
     verify_unchanged(before, window);
 
     // A later, unrelated commit stores only its own change.
-    window.toggle_sound();
+    click(window, "sound_button");
     QCOMPARE(stored_sites(), (QStringList{site_a + "|1", site_b + "|0"}));
     Settings expected = custom_settings();
     expected.sound_enabled = true;
@@ -629,7 +634,7 @@ void TestCommands::import_refuses_what_is_not_a_regular_file()
     QFETCH(bool, named_pipe);
     KorvaneGUI window;
     QVERIFY(wait_first_result(window));
-    window.status_label->setText(marker);
+    widget<QLabel>(window, "status_label")->setText(marker);
     const WindowState before(window);
     const QByteArray store_before = file_bytes(db_file());
     QString path = QStringLiteral("/dev/null");
@@ -654,7 +659,7 @@ void TestCommands::import_refuses_what_is_not_a_regular_file()
 
     DialogDriver driver;
     driver.file = path;
-    window.import_database();
+    trigger(window, "import_action");
     writer.join();
 
     QCOMPARE(driver.boxes.size(), 1);
@@ -675,14 +680,15 @@ void TestCommands::import_without_sites_gives_the_defaults_all_enabled()
     QVERIFY(write_bytes(path, "{\"websites\": [], \"settings\": {\"interval_minutes\": 4}}"));
     DialogDriver driver;
     driver.file = path;
-    window.import_database();
+    trigger(window, "import_action");
 
     QVERIFY(driver.boxes.isEmpty());
     const QStringList defaults = korvane::build::default_websites();
     QCOMPARE(view::urls(window), defaults);
     QCOMPARE(stored_sites(), site_rows(defaults, view::all_ticked(defaults.size())));
     QCOMPARE(view::ticks_in_order(window), view::all_ticked(defaults.size()));
-    QCOMPARE(window.status_label->text(), QStringLiteral("Database imported successfully"));
+    QCOMPARE(widget<QLabel>(window, "status_label")->text(),
+             QStringLiteral("Database imported successfully"));
     QTRY_VERIFY(worker_runs(window, defaults, 4, false));
 }
 
@@ -703,13 +709,14 @@ void TestCommands::import_takes_the_enabled_flags_loosely()
                         QStringLiteral("{\"websites\": [%1]}").arg(elements.join(", ")).toUtf8()));
     DialogDriver driver;
     driver.file = path;
-    window.import_database();
+    trigger(window, "import_action");
 
     QVERIFY(driver.boxes.isEmpty());
     QCOMPARE(view::urls(window), urls);
     QCOMPARE(stored_sites(), site_rows(urls, flags));
     QCOMPARE(view::ticks_in_order(window), flags);
-    QCOMPARE(window.status_label->text(), QStringLiteral("Database imported successfully"));
+    QCOMPARE(widget<QLabel>(window, "status_label")->text(),
+             QStringLiteral("Database imported successfully"));
     QTRY_VERIFY(worker_runs(window, urls.mid(3), 7, false));
 }
 
@@ -740,15 +747,15 @@ void TestCommands::import_settings()
     QFETCH(QString, button);
 
     KorvaneGUI window;
-    window.toggle_sound();
-    QCOMPARE(window.sound_button->text(), sound_on);
+    click(window, "sound_button");
+    QCOMPARE(widget<QPushButton>(window, "sound_button")->text(), sound_on);
     const QString path = file_path(QStringLiteral("import.json"));
     QVERIFY(write_bytes(path, "{\"websites\": [{\"url\": \"http://127.0.0.1:9/c\", \"enabled\": "
                               "true}]" +
                                   settings + "}"));
     DialogDriver driver;
     driver.file = path;
-    window.import_database();
+    trigger(window, "import_action");
 
     QVERIFY(driver.boxes.isEmpty());
     QCOMPARE(stored_settings(), QStringList{expected});
@@ -759,8 +766,9 @@ void TestCommands::import_settings()
     const QStringList numbers = expected.split(QLatin1Char('|'));
     QCOMPARE(view::settings_texts(window),
              (QStringList{numbers[0], numbers[1], numbers[2], numbers[4]}));
-    QCOMPARE(window.sound_button->text(), button);
-    QCOMPARE(window.status_label->text(), QStringLiteral("Database imported successfully"));
+    QCOMPARE(widget<QPushButton>(window, "sound_button")->text(), button);
+    QCOMPARE(widget<QLabel>(window, "status_label")->text(),
+             QStringLiteral("Database imported successfully"));
     QTRY_VERIFY(worker_runs(window, {site_c}, numbers[2].toLongLong(), false));
     QCOMPARE(window.session().monitor_worker()->timeout_seconds, numbers[4].toLongLong());
     settings_kept_by_next_save(window, settings_of(expected));
@@ -774,13 +782,14 @@ void TestCommands::import_accepts_a_byte_order_mark()
                               "\"http://127.0.0.1:9/caf\xC3\xA9\", \"enabled\": false}]}"));
     DialogDriver driver;
     driver.file = path;
-    window.import_database();
+    trigger(window, "import_action");
 
     QVERIFY(driver.boxes.isEmpty());
     const QString cafe = QString::fromUtf8("http://127.0.0.1:9/café");
     QCOMPARE(view::urls(window), QStringList{cafe});
     QCOMPARE(stored_sites(), QStringList{cafe + "|0"});
-    QCOMPARE(window.status_label->text(), QStringLiteral("Database imported successfully"));
+    QCOMPARE(widget<QLabel>(window, "status_label")->text(),
+             QStringLiteral("Database imported successfully"));
 }
 
 void TestCommands::export_then_import_gives_the_same_store()
@@ -804,7 +813,7 @@ void TestCommands::export_then_import_gives_the_same_store()
     {
         DialogDriver driver;
         driver.file = path;
-        window.export_database();
+        trigger(window, "export_action");
         QVERIFY(driver.boxes.isEmpty());
     }
     // Something else in the store meanwhile.
@@ -815,7 +824,7 @@ void TestCommands::export_then_import_gives_the_same_store()
     {
         DialogDriver driver;
         driver.file = path;
-        window.import_database();
+        trigger(window, "import_action");
         QVERIFY(driver.boxes.isEmpty());
     }
 
@@ -823,7 +832,7 @@ void TestCommands::export_then_import_gives_the_same_store()
     QCOMPARE(view::ticks_in_order(window), flags);
     QCOMPARE(stored_sites(), site_rows(urls, flags));
     QCOMPARE(view::settings_texts(window), (QStringList{"4", "1234", "9", "2"}));
-    QCOMPARE(window.sound_button->text(), sound_off);
+    QCOMPARE(widget<QPushButton>(window, "sound_button")->text(), sound_off);
     QCOMPARE(stored_settings(), QStringList{row_text(settings_row(settings))});
     settings_kept_by_next_save(window, settings);
 }
@@ -836,17 +845,17 @@ void TestCommands::exported_store_without_settings_imports_with_current_ones()
     {
         DialogDriver driver;
         driver.file = path;
-        window.export_database();
+        trigger(window, "export_action");
     }
     QVERIFY(file_bytes(path).contains("\"settings\": {}"));
     {
         DialogDriver driver;
         driver.file = path;
-        window.import_database();
+        trigger(window, "import_action");
         QVERIFY(driver.boxes.isEmpty());
     }
     QCOMPARE(view::settings_texts(window), (QStringList{"2", "440", "7", "1"}));
-    QCOMPARE(window.sound_button->text(), sound_off);
+    QCOMPARE(widget<QPushButton>(window, "sound_button")->text(), sound_off);
     QCOMPARE(stored_settings(), QStringList{row_text(settings_row(custom_settings()))});
     QCOMPARE(stored_sites(), (QStringList{site_a + "|1", site_b + "|0"}));
     settings_kept_by_next_save(window, custom_settings());
@@ -866,13 +875,13 @@ void TestCommands::reset_answered_otherwise_changes_nothing()
     QFETCH(int, answer);
     KorvaneGUI window;
     QVERIFY(wait_first_result(window));
-    window.status_label->setText(marker);
+    widget<QLabel>(window, "status_label")->setText(marker);
     const WindowState before(window);
     const QByteArray store_before = file_bytes(db_file());
 
     DialogDriver driver;
     driver.answer = QMessageBox::StandardButton(answer);
-    window.reset_database();
+    trigger(window, "reset_action");
 
     QCOMPARE(driver.boxes.size(), 1);
     QCOMPARE(driver.boxes[0].title, QStringLiteral("Confirm Reset"));
@@ -902,18 +911,20 @@ void TestCommands::reset_restores_defaults()
 
     KorvaneGUI window; // store: a (on), b (off), settings 2|440|7|0|1
     if (!tone_off)
-        window.toggle_sound();
-    QCOMPARE(window.sound_button->text(), tone_off ? sound_off : sound_on);
+        click(window, "sound_button");
+    QCOMPARE(widget<QPushButton>(window, "sound_button")->text(), tone_off ? sound_off : sound_on);
     // The first result is in, so the banner only changes through a new one.
-    QTRY_COMPARE(window.status_display->text(), QStringLiteral("1 SITE(S) UNAVAILABLE"));
-    QCOMPARE(window.status_label->text(), QStringLiteral("1 site(s) unavailable"));
+    QTRY_COMPARE(widget<QLabel>(window, "status_display")->text(),
+                 QStringLiteral("1 SITE(S) UNAVAILABLE"));
+    QCOMPARE(widget<QLabel>(window, "status_label")->text(),
+             QStringLiteral("1 site(s) unavailable"));
     if (paused)
-        window.toggle_pause();
-    const QString banner = window.status_display->text();
+        click(window, "pause_button");
+    const QString banner = widget<QLabel>(window, "status_display")->text();
 
     DialogDriver driver;
     driver.answer = QMessageBox::Yes;
-    window.reset_database();
+    trigger(window, "reset_action");
 
     QCOMPARE(driver.boxes.size(), 1);
     const QStringList defaults = korvane::build::default_websites();
@@ -922,15 +933,17 @@ void TestCommands::reset_restores_defaults()
     QCOMPARE(view::ticks_in_order(window), view::all_ticked(defaults.size()));
     QCOMPARE(stored_settings(), QStringList{QStringLiteral("10|1000|15|1|10")});
     QCOMPARE(view::settings_texts(window), (QStringList{"10", "1000", "15", "10"}));
-    QCOMPARE(window.sound_button->text(), sound_on);
-    QCOMPARE(window.status_label->text(), QStringLiteral("Database reset to defaults"));
+    QCOMPARE(widget<QPushButton>(window, "sound_button")->text(), sound_on);
+    QCOMPARE(widget<QLabel>(window, "status_label")->text(),
+             QStringLiteral("Database reset to defaults"));
     QCOMPARE(view::paused(window), paused);
     QTRY_VERIFY(worker_runs(window, defaults, 15, paused));
     if (paused) {
         // A paused worker does not sweep: the banner and the status line
         // keep what they showed, no new result has come.
-        QCOMPARE(window.status_display->text(), banner);
-        QCOMPARE(window.status_label->text(), QStringLiteral("Database reset to defaults"));
+        QCOMPARE(widget<QLabel>(window, "status_display")->text(), banner);
+        QCOMPARE(widget<QLabel>(window, "status_label")->text(),
+                 QStringLiteral("Database reset to defaults"));
     }
     settings_kept_by_next_save(window, Settings{});
 }
@@ -943,13 +956,13 @@ void TestCommands::failed_reset_leaves_everything_as_it_was()
                                         " BEGIN SELECT RAISE(ABORT, 'refused by the test'); END")
                              .arg(korvane::build::default_websites().value(2))));
     QVERIFY(wait_first_result(window));
-    window.status_label->setText(marker);
+    widget<QLabel>(window, "status_label")->setText(marker);
     const WindowState before(window);
     const QByteArray store_before = file_bytes(db_file());
 
     DialogDriver driver;
     driver.answer = QMessageBox::Yes;
-    window.reset_database();
+    trigger(window, "reset_action");
 
     QCOMPARE(driver.boxes.size(), 2);
     const QString mismatch = error_box_mismatch(driver.boxes[1], QStringLiteral("Reset Error"),
@@ -993,7 +1006,7 @@ void TestCommands::store_refusing_after_the_commit()
     QFETCH(bool, importing);
     KorvaneGUI window;
     QVERIFY(wait_first_result(window));
-    window.status_label->setText(marker);
+    widget<QLabel>(window, "status_label")->setText(marker);
     const QString path = file_path(QStringLiteral("import.json"));
     QVERIFY(write_bytes(path, "{\"websites\": [{\"url\": \"http://127.0.0.1:9/c\", "
                               "\"enabled\": false}], \"settings\": {\"interval_minutes\": 3}}"));
@@ -1004,9 +1017,9 @@ void TestCommands::store_refusing_after_the_commit()
     bool committed = false;
     sqlite3_set_authorizer(window.session().connection(), refuse_after_commit, &committed);
     if (importing)
-        window.import_database();
+        trigger(window, "import_action");
     else
-        window.reset_database();
+        trigger(window, "reset_action");
     sqlite3_set_authorizer(window.session().connection(), nullptr, nullptr);
 
     QVERIFY(committed);
@@ -1019,14 +1032,14 @@ void TestCommands::store_refusing_after_the_commit()
     QCOMPARE(stored_settings(), QStringList{settings});
     for (const DialogDriver::Box &box : qAsConst(driver.boxes))
         QVERIFY2(box.icon == QMessageBox::Question, qPrintable(box.text));
-    QCOMPARE(window.status_label->text(), importing
-                                              ? QStringLiteral("Database imported successfully")
-                                              : QStringLiteral("Database reset to defaults"));
+    QCOMPARE(widget<QLabel>(window, "status_label")->text(),
+             importing ? QStringLiteral("Database imported successfully")
+                       : QStringLiteral("Database reset to defaults"));
     QCOMPARE(site_rows(view::urls(window), view::ticks_in_order(window)), sites);
     const QStringList numbers = settings.split(QLatin1Char('|'));
     QCOMPARE(view::settings_texts(window),
              (QStringList{numbers[0], numbers[1], numbers[2], numbers[4]}));
-    QCOMPARE(window.sound_button->text(), importing ? sound_off : sound_on);
+    QCOMPARE(widget<QPushButton>(window, "sound_button")->text(), importing ? sound_off : sound_on);
     QTRY_VERIFY(!window.session().restart_pending() && window.session().monitor_worker());
 
     // The next edit keeps the committed state instead of writing an older one back.
@@ -1062,7 +1075,7 @@ void TestCommands::open_folder()
 
     KorvaneGUI window;
     QVERIFY(wait_first_result(window));
-    window.status_label->setText(marker);
+    widget<QLabel>(window, "status_label")->setText(marker);
     const QString bin = file_path(QStringLiteral("bin"));
     QVERIFY(QDir().mkdir(bin));
     const QString record = file_path(QStringLiteral("record"));
@@ -1076,11 +1089,12 @@ void TestCommands::open_folder()
     qputenv("PATH", QFile::encodeName(bin));
 
     DialogDriver driver;
-    window.open_database_folder();
+    trigger(window, "open_folder_action");
 
     if (opened) {
         // Once the opener has started: its end is not waited for.
-        QCOMPARE(window.status_label->text(), QStringLiteral("Database folder opened"));
+        QCOMPARE(widget<QLabel>(window, "status_label")->text(),
+                 QStringLiteral("Database folder opened"));
         const QString folder = korvane::store::store_folder(korvane::build::store_home());
         QTRY_COMPARE(QString::fromUtf8(file_bytes(record)), QStringLiteral("1\n%1\n").arg(folder));
         QVERIFY(driver.boxes.isEmpty());
@@ -1094,7 +1108,7 @@ void TestCommands::open_folder()
     QVERIFY2(driver.boxes[0].text.contains(opener), qPrintable(driver.boxes[0].text));
     QCOMPARE(driver.boxes[0].format, Qt::PlainText);
     QTest::qWait(50);
-    QCOMPARE(window.status_label->text(), marker);
+    QCOMPARE(widget<QLabel>(window, "status_label")->text(), marker);
     QVERIFY(!QFile::exists(record));
 #endif
 }

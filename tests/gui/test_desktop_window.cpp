@@ -106,11 +106,12 @@ QString describe(const QWidget *widget)
 QWidgetList column_controls(KorvaneGUI &gui)
 {
     QWidgetList controls;
+    const QListWidget *list = widget<QListWidget>(gui, "website_list");
     for (QWidget *widget : gui.centralWidget()->findChildren<QWidget *>()) {
-        if (!widget->isVisible() || gui.website_list->isAncestorOf(widget))
+        if (!widget->isVisible() || list->isAncestorOf(widget))
             continue;
         if (qobject_cast<QLabel *>(widget) || qobject_cast<QPushButton *>(widget) ||
-            qobject_cast<QLineEdit *>(widget) || widget == gui.website_list)
+            qobject_cast<QLineEdit *>(widget) || widget == list)
             controls.append(widget);
     }
     return controls;
@@ -125,6 +126,7 @@ void check_every_control_whole(KorvaneGUI &gui)
     const QWidgetList controls = column_controls(gui);
     QVERIFY(controls.size() >= 20);
     QVector<QRect> places;
+    const QLabel *status_line = widget<QLabel>(gui, "status_label");
     for (QWidget *widget : controls) {
         const QRect place(widget->mapTo(central, QPoint(0, 0)), widget->size());
         QVERIFY2(central->rect().contains(place), qPrintable(describe(widget)));
@@ -142,7 +144,7 @@ void check_every_control_whole(KorvaneGUI &gui)
             const int needed_width = label->wordWrap()
                                          ? metrics.horizontalAdvance(QStringLiteral("Frequency"))
                                          : metrics.horizontalAdvance(label->text());
-            if (label == gui.status_label && label->contentsRect().width() < needed_width)
+            if (label == status_line && label->contentsRect().width() < needed_width)
                 QCOMPARE(label->toolTip(), label->text());
             else
                 QVERIFY2(label->contentsRect().width() >= needed_width,
@@ -155,7 +157,8 @@ void check_every_control_whole(KorvaneGUI &gui)
         places.append(place);
     }
     // The list shows at least one whole row.
-    QVERIFY2(gui.website_list->viewport()->height() >= 40, qPrintable(describe(gui.website_list)));
+    QVERIFY2(widget<QListWidget>(gui, "website_list")->viewport()->height() >= 40,
+             qPrintable(describe(widget<QListWidget>(gui, "website_list"))));
 }
 
 bool settle(KorvaneGUI &gui)
@@ -197,10 +200,10 @@ class TestDesktopWindow : public QObject {
             focused->clearFocus();
         settle(gui);
         if (input_picture) {
-            gui.beep_frequency_input->setFocus();
+            widget<QLineEdit>(gui, "beep_frequency_input")->setFocus();
             QTest::qWait(20);
-            *input_picture = gui.beep_frequency_input->grab().toImage();
-            gui.beep_frequency_input->clearFocus();
+            *input_picture = widget<QLineEdit>(gui, "beep_frequency_input")->grab().toImage();
+            widget<QLineEdit>(gui, "beep_frequency_input")->clearFocus();
         }
         return gui.centralWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     }
@@ -327,9 +330,10 @@ private slots:
                                 .arg(gui.minimumSizeHint().width())
                                 .arg(gui.minimumSizeHint().height())));
         if (switched) {
-            gui.toggle_pause();
-            gui.toggle_sound();
-            gui.status_label->setText(QStringLiteral("Database imported successfully"));
+            click(gui, "pause_button");
+            click(gui, "sound_button");
+            widget<QLabel>(gui, "status_label")
+                ->setText(QStringLiteral("Database imported successfully"));
         }
         gui.resize(size);
         QVERIFY(settle(gui));
@@ -346,22 +350,22 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&gui));
         gui.resize(900, 950);
         QVERIFY(settle(gui));
-        QVERIFY(gui.status_label->toolTip().isEmpty());
+        QVERIFY(widget<QLabel>(gui, "status_label")->toolTip().isEmpty());
         const QString long_text = QStringLiteral("Error importing database: ") +
                                   QString(QStringLiteral("the file is not what it seems; ")) +
                                   QStringLiteral("nothing was changed");
-        gui.status_label->setText(long_text);
+        widget<QLabel>(gui, "status_label")->setText(long_text);
         gui.resize(1, gui.height());
         QVERIFY(settle(gui));
-        QCOMPARE(gui.status_label->text(), long_text);
-        QVERIFY(gui.status_label->width() <
-                gui.status_label->fontMetrics().horizontalAdvance(long_text));
-        QCOMPARE(gui.status_label->toolTip(), long_text);
+        QCOMPARE(widget<QLabel>(gui, "status_label")->text(), long_text);
+        QVERIFY(widget<QLabel>(gui, "status_label")->width() <
+                widget<QLabel>(gui, "status_label")->fontMetrics().horizontalAdvance(long_text));
+        QCOMPARE(widget<QLabel>(gui, "status_label")->toolTip(), long_text);
         // Back to a short text with room for it: whole, and no tooltip.
         gui.resize(900, 950);
-        gui.status_label->setText(QStringLiteral("Settings applied"));
+        widget<QLabel>(gui, "status_label")->setText(QStringLiteral("Settings applied"));
         QVERIFY(settle(gui));
-        QVERIFY(gui.status_label->toolTip().isEmpty());
+        QVERIFY(widget<QLabel>(gui, "status_label")->toolTip().isEmpty());
     }
 
     // At the size the window opens at, with the default fonts, every text the
@@ -405,13 +409,15 @@ private slots:
         // A small screen takes some of the height, never the width.
         QCOMPARE(gui->width(), 900);
         if (paused)
-            gui->toggle_pause();
+            click(*gui, "pause_button");
         show_countdown(*gui, 120 * 60);
-        QCOMPARE(gui->countdown_label->text(), QStringLiteral("Next check: 120:00"));
-        gui->status_label->setText(text);
+        QCOMPARE(widget<QLabel>(*gui, "countdown_label")->text(),
+                 QStringLiteral("Next check: 120:00"));
+        widget<QLabel>(*gui, "status_label")->setText(text);
         QVERIFY(settle(*gui));
 
-        for (QLabel *label : {gui->countdown_label, static_cast<QLabel *>(gui->status_label)}) {
+        for (QLabel *label :
+             {widget<QLabel>(*gui, "countdown_label"), widget<QLabel>(*gui, "status_label")}) {
             const int needed = label->fontMetrics().horizontalAdvance(label->text());
             QVERIFY2(label->contentsRect().width() >= needed,
                      qPrintable(QStringLiteral("\"%1\" has %2 px of the %3 it needs")
@@ -419,7 +425,7 @@ private slots:
                                     .arg(label->contentsRect().width())
                                     .arg(needed)));
         }
-        QVERIFY(gui->status_label->toolTip().isEmpty());
+        QVERIFY(widget<QLabel>(*gui, "status_label")->toolTip().isEmpty());
         check_every_control_whole(*gui);
     }
 
@@ -462,10 +468,11 @@ private slots:
         // the window sets on the white column; the buttons and the banner
         // have both their colours fixed by their looks.
         QWidgetList texts;
+        const QLabel *banner = widget<QLabel>(gui, "status_display");
         for (QWidget *widget : gui.centralWidget()->findChildren<QWidget *>()) {
             // Only what shows whole (the list keeps rows out of its view).
             if (!widget->isVisible() || widget->visibleRegion().boundingRect() != widget->rect() ||
-                qobject_cast<QPushButton *>(widget) || widget == gui.status_display)
+                qobject_cast<QPushButton *>(widget) || widget == banner)
                 continue;
             const bool has_text = !widget->property("text").toString().isEmpty();
             if ((qobject_cast<QLabel *>(widget) && has_text) ||
@@ -474,8 +481,8 @@ private slots:
                 texts.append(widget);
         }
         QVERIFY(texts.size() >= 12);
-        QVERIFY(gui.site_input->text().isEmpty()); // its placeholder shows
-        gui.site_input->setText(QString());
+        QVERIFY(widget<QLineEdit>(gui, "site_input")->text().isEmpty()); // its placeholder shows
+        widget<QLineEdit>(gui, "site_input")->setText(QString());
         QWidget *central = gui.centralWidget();
         for (QWidget *widget : qAsConst(texts)) {
             const QImage picture =
@@ -489,8 +496,11 @@ private slots:
                      qPrintable(describe(widget) + QStringLiteral(": contrast %1").arg(ratio)));
         }
         // Typed text in the site input as well.
-        gui.site_input->setText(QStringLiteral("www.example.org"));
-        const QImage typed = gui.site_input->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        widget<QLineEdit>(gui, "site_input")->setText(QStringLiteral("www.example.org"));
+        const QImage typed = widget<QLineEdit>(gui, "site_input")
+                                 ->grab()
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_RGB32);
         QVERIFY(text_contrast(typed) >= 4.5);
     }
 
@@ -533,14 +543,16 @@ private slots:
         seed_store({{refused("a"), true}});
         std::unique_ptr<KorvaneGUI> gui = open_quiet_window();
         QVERIFY(gui);
-        QLineEdit *inputs[] = {gui->beep_duration_input, gui->beep_frequency_input,
-                               gui->interval_input, gui->timeout_input};
+        QLineEdit *inputs[] = {widget<QLineEdit>(*gui, "beep_duration_input"),
+                               widget<QLineEdit>(*gui, "beep_frequency_input"),
+                               widget<QLineEdit>(*gui, "interval_input"),
+                               widget<QLineEdit>(*gui, "timeout_input")};
         QLineEdit *edit = inputs[input];
         const int old = worker_number(*gui);
         edit->setText(text);
         edit->setFocus();
         QTest::keyClick(edit, Qt::Key_Return);
-        QCOMPARE(gui->status_label->text(), status);
+        QCOMPARE(widget<QLabel>(*gui, "status_label")->text(), status);
         const korvane::store::Settings stored = stored_settings();
         const qint64 values[] = {stored.beep_duration, stored.beep_frequency,
                                  stored.interval_minutes, stored.timeout_seconds};
@@ -562,18 +574,20 @@ private slots:
         gui->show();
         QVERIFY(QTest::qWaitForWindowExposed(gui.get()));
         QVERIFY(settle(*gui));
-        const int width = gui->pause_button->width();
-        const QPoint dot = gui->monitor_indicator->pos();
-        gui->toggle_pause();
+        const int width = widget<QPushButton>(*gui, "pause_button")->width();
+        const QPoint dot = widget<QLabel>(*gui, "monitor_indicator")->pos();
+        click(*gui, "pause_button");
         QVERIFY(settle(*gui));
-        QCOMPARE(gui->pause_button->text(), QStringLiteral("\u25B6 RESUME MONITORING"));
-        QCOMPARE(gui->pause_button->width(), width);
-        QCOMPARE(gui->monitor_indicator->pos(), dot);
-        QVERIFY(gui->pause_button->width() >= gui->pause_button->sizeHint().width());
-        gui->toggle_pause();
+        QCOMPARE(widget<QPushButton>(*gui, "pause_button")->text(),
+                 QStringLiteral("\u25B6 RESUME MONITORING"));
+        QCOMPARE(widget<QPushButton>(*gui, "pause_button")->width(), width);
+        QCOMPARE(widget<QLabel>(*gui, "monitor_indicator")->pos(), dot);
+        QVERIFY(widget<QPushButton>(*gui, "pause_button")->width() >=
+                widget<QPushButton>(*gui, "pause_button")->sizeHint().width());
+        click(*gui, "pause_button");
         QVERIFY(settle(*gui));
-        QCOMPARE(gui->pause_button->width(), width);
-        QCOMPARE(gui->monitor_indicator->pos(), dot);
+        QCOMPARE(widget<QPushButton>(*gui, "pause_button")->width(), width);
+        QCOMPARE(widget<QLabel>(*gui, "monitor_indicator")->pos(), dot);
     }
 };
 

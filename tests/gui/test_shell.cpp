@@ -25,6 +25,8 @@ using korvane::testing::TestHttpServer;
 using korvane::testing::worker_number;
 using korvane::testing::worker_objects;
 using korvane::testing::view::Dot;
+using ui_test::click;
+using ui_test::widget;
 namespace view = korvane::testing::view;
 
 namespace {
@@ -104,10 +106,12 @@ private slots:
         settings.interval_minutes = 2;
         seed_store({{server->url(QStringLiteral("/200")), true}}, settings);
         KorvaneGUI window;
-        QCOMPARE(window.countdown_label->text(), QStringLiteral("Next check: 15:00"));
+        QCOMPARE(widget<QLabel>(window, "countdown_label")->text(),
+                 QStringLiteral("Next check: 15:00"));
         // The first tick counts down from the stored interval.
         window.session().tick_countdown();
-        QCOMPARE(window.countdown_label->text(), QStringLiteral("Next check: 01:59"));
+        QCOMPARE(widget<QLabel>(window, "countdown_label")->text(),
+                 QStringLiteral("Next check: 01:59"));
     }
 
     void disabled_sites_are_not_requested()
@@ -135,14 +139,14 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         // The settings as shown, applied twice: each asks for a restart.
-        window.apply_settings();
-        window.apply_settings();
+        click(window, "apply_button");
+        click(window, "apply_button");
         QVERIFY(clock.elapsed() < 200);
         QCOMPARE(worker_number(window), old); // still ending its sweep
         // The state at the moment the new worker starts is what it gets.
         const QString added = server->url(QStringLiteral("/200"));
-        window.site_input->setText(added);
-        window.add_button->click(); // restarts once more
+        widget<QLineEdit>(window, "site_input")->setText(added);
+        click(window, "add_button"); // restarts once more
 
         QTRY_VERIFY_WITH_TIMEOUT(worker_number(window) != old, 5000);
         // All three restarts ended in this one new worker.
@@ -150,7 +154,8 @@ private slots:
         QCOMPARE(window.session().monitor_worker()->urls, (QStringList{hang, added}));
         QTRY_COMPARE(worker_objects(window), 1);
         // The old worker's last result was still handled.
-        QTRY_COMPARE(window.status_display->text(), QStringLiteral("1 SITE(S) UNAVAILABLE"));
+        QTRY_COMPARE(widget<QLabel>(window, "status_display")->text(),
+                     QStringLiteral("1 SITE(S) UNAVAILABLE"));
         QCOMPARE(view::dot(window, hang), Dot::red);
         QVERIFY2(probe.longest_ms() < 300, qPrintable(QString::number(probe.longest_ms())));
         // Two workers never swept at once: the hanging site was never asked twice at a time.
@@ -164,10 +169,10 @@ private slots:
         seed_store({{site, true}}, quick_settings(1));
         KorvaneGUI window;
         QTRY_COMPARE(server->requests().size(), 1);
-        window.toggle_pause();
+        click(window, "pause_button");
         QVERIFY(window.session().monitor_worker()->paused);
         const int old = worker_number(window);
-        window.apply_settings();
+        click(window, "apply_button");
         QTRY_VERIFY(worker_number(window) != old);
         QVERIFY(window.session().monitor_worker()->paused);
         QTest::qWait(500);
@@ -188,7 +193,7 @@ private slots:
         clock.start();
         QVERIFY(!window->close()); // the sweep is still under way
         QVERIFY(window->isVisible());
-        window->apply_settings(); // nothing starts once closing has begun
+        click(*window, "apply_button"); // nothing starts once closing has begun
         QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 5000);
         // The request is given up, not waited out (its timeout is 1 s).
         QVERIFY2(clock.elapsed() < 800, qPrintable(QString::number(clock.elapsed())));
@@ -224,7 +229,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 4000);
         QVERIFY(clock.elapsed() < 4000);
         QTRY_VERIFY(!check); // disposed of once ended
-        QCOMPARE(window->status_label->text(), QStringLiteral("Checking now..."));
+        QCOMPARE(widget<QLabel>(*window, "status_label")->text(),
+                 QStringLiteral("Checking now..."));
     }
 };
 

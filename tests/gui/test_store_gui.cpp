@@ -19,10 +19,12 @@
 #include <cstdio>
 
 using namespace korvane;
+using korvane::testing::click;
 using korvane::testing::deliver_result;
 using korvane::testing::mode_of;
 using korvane::testing::Probe;
 using korvane::testing::settings_row;
+using korvane::testing::widget;
 namespace view = korvane::testing::view;
 
 namespace {
@@ -151,7 +153,7 @@ private slots:
         QCOMPARE(probe.settings(), settings_row(7, 880, 2, 0, 3));
         QVERIFY(probe.exec("DELETE FROM settings"));
         // The window still holds them: the next change stores them again.
-        gui->toggle_sound();
+        click(*gui, "sound_button");
         QVERIFY(view::sound_on(*gui));
         QCOMPARE(probe.settings(), settings_row(7, 880, 2, 1, 3));
     }
@@ -299,7 +301,7 @@ private slots:
         QFETCH(bool, settings);
         QFETCH(QString, fault);
         auto gui = start();
-        QVERIFY(gui->status_label);
+        QVERIFY(widget<QLabel>(*gui, "status_label"));
         QVERIFY(sqlite3_busy_timeout(gui->session().connection(), 200) ==
                 SQLITE_OK); // keeps the case short
         Probe probe(file);
@@ -337,7 +339,7 @@ private slots:
 
         // The edit, through the session while the store refuses it; the
         // first command is refused, and each later one writes the whole state.
-        gui->status_label->clear();
+        widget<QLabel>(*gui, "status_label")->clear();
         MonitorSession &session = gui->session();
         if (settings) {
             QVERIFY(!session.apply_settings({77, 500, 3, 2, false}));
@@ -348,7 +350,7 @@ private slots:
             QVERIFY(!session.set_enabled(0, false));
         }
         QVERIFY(session.store_behind());
-        QCOMPARE(gui->status_label->text(), failure_text);
+        QCOMPARE(widget<QLabel>(*gui, "status_label")->text(), failure_text);
 
         if (fault == "locked")
             QVERIFY(probe.exec("ROLLBACK"));
@@ -368,7 +370,7 @@ private slots:
         QCOMPARE(urls_and_flags(probe), edited_sites);
         QCOMPARE(probe.settings(),
                  settings ? settings_row(77, 500, 3, 0, 2) : settings_row(10, 1000, 15, 1, 10));
-        QVERIFY(gui->status_label->text().isEmpty());
+        QVERIFY(widget<QLabel>(*gui, "status_label")->text().isEmpty());
     }
 
     void warning_stays_while_the_store_lags_behind_data()
@@ -407,16 +409,16 @@ private slots:
         }
 
         const QString added = "http://127.0.0.1:9/added";
-        gui->site_input->setText(added);
-        gui->add_website();
-        QCOMPARE(gui->status_label->text(), failure_text);
-        gui->toggle_sound();
-        QCOMPARE(gui->status_label->text(), failure_text);
+        widget<QLineEdit>(*gui, "site_input")->setText(added);
+        click(*gui, "add_button");
+        QCOMPARE(widget<QLabel>(*gui, "status_label")->text(), failure_text);
+        click(*gui, "sound_button");
+        QCOMPARE(widget<QLabel>(*gui, "status_label")->text(), failure_text);
         // Results do not wipe the warning while the edits are not stored.
         deliver_result(*gui, {defaults[0]}, {});
-        QCOMPARE(gui->status_label->text(), failure_text);
+        QCOMPARE(widget<QLabel>(*gui, "status_label")->text(), failure_text);
         deliver_result(*gui, {}, {defaults[1]});
-        QCOMPARE(gui->status_label->text(), failure_text);
+        QCOMPARE(widget<QLabel>(*gui, "status_label")->text(), failure_text);
         const QStringList with_added = QStringList(defaults) << added;
         QCOMPARE(view::urls(*gui), with_added);
 
@@ -431,16 +433,17 @@ private slots:
         QVERIFY(lock->exec("ROLLBACK"));
         lock.reset();
         deliver_result(*gui, {defaults[0]}, {});
-        QCOMPARE(gui->status_label->text(), failure_text);
+        QCOMPARE(widget<QLabel>(*gui, "status_label")->text(), failure_text);
         // One more change, of the settings only, stores the sites as well.
-        gui->toggle_sound();
-        QVERIFY(gui->status_label->text().isEmpty());
+        click(*gui, "sound_button");
+        QVERIFY(widget<QLabel>(*gui, "status_label")->text().isEmpty());
         Probe probe(file);
         QCOMPARE(probe.urls(), with_added);
         QCOMPARE(view::urls(*gui), with_added);
         QCOMPARE(probe.settings(), settings_row(10, 1000, 15, 1, 10));
         deliver_result(*gui, {defaults[0]}, {});
-        QCOMPARE(gui->status_label->text(), QStringLiteral("All sites available"));
+        QCOMPARE(widget<QLabel>(*gui, "status_label")->text(),
+                 QStringLiteral("All sites available"));
     }
 
     void missing_lock_is_told_until_it_is_taken_data()
@@ -457,43 +460,46 @@ private slots:
         QVERIFY(sqlite3_busy_timeout(gui->session().connection(), 200) == SQLITE_OK);
         bool lock_free = false;
         gui->run_without_lock([&lock_free] { return lock_free; });
-        QCOMPARE(gui->status_label->text(), lock_text);
+        QCOMPARE(widget<QLabel>(*gui, "status_label")->text(), lock_text);
         deliver_result(*gui, {defaults[0]}, {});
-        QCOMPARE(gui->status_label->text(), lock_text);
+        QCOMPARE(widget<QLabel>(*gui, "status_label")->text(), lock_text);
         // Another text may pass; the next result brings the warning back.
-        gui->toggle_pause();
-        QCOMPARE(gui->status_label->text(), QStringLiteral("Monitoring paused"));
+        click(*gui, "pause_button");
+        QCOMPARE(widget<QLabel>(*gui, "status_label")->text(), QStringLiteral("Monitoring paused"));
         deliver_result(*gui, {}, {defaults[1]});
-        QCOMPARE(gui->status_label->text(), lock_text);
-        gui->toggle_pause();
+        QCOMPARE(widget<QLabel>(*gui, "status_label")->text(), lock_text);
+        click(*gui, "pause_button");
 
         // Changes that are not kept are told first; once they are, the lock's
         // warning is back.
         auto holder = std::make_unique<Probe>(file);
         QVERIFY(holder->exec("BEGIN EXCLUSIVE"));
-        gui->toggle_sound();
-        QCOMPARE(gui->status_label->text(), failure_text);
+        click(*gui, "sound_button");
+        QCOMPARE(widget<QLabel>(*gui, "status_label")->text(), failure_text);
         deliver_result(*gui, {defaults[0]}, {});
-        QCOMPARE(gui->status_label->text(), failure_text);
+        QCOMPARE(widget<QLabel>(*gui, "status_label")->text(), failure_text);
         QVERIFY(holder->exec("ROLLBACK"));
         holder.reset();
-        gui->toggle_sound();
-        QCOMPARE(gui->status_label->text(), lock_text);
+        click(*gui, "sound_button");
+        QCOMPARE(widget<QLabel>(*gui, "status_label")->text(), lock_text);
 
         lock_free = true;
         if (retry == "result") {
             deliver_result(*gui, {defaults[0]}, {});
-            QCOMPARE(gui->status_label->text(), QStringLiteral("All sites available"));
+            QCOMPARE(widget<QLabel>(*gui, "status_label")->text(),
+                     QStringLiteral("All sites available"));
         } else {
-            gui->toggle_sound();
-            QVERIFY(gui->status_label->text().isEmpty());
+            click(*gui, "sound_button");
+            QVERIFY(widget<QLabel>(*gui, "status_label")->text().isEmpty());
         }
         // Held from now on: asked no more, and told no more.
         lock_free = false;
         deliver_result(*gui, {}, {defaults[1]});
-        QCOMPARE(gui->status_label->text(), QStringLiteral("1 site(s) unavailable"));
-        gui->toggle_sound();
-        QCOMPARE(gui->status_label->text(), QStringLiteral("1 site(s) unavailable"));
+        QCOMPARE(widget<QLabel>(*gui, "status_label")->text(),
+                 QStringLiteral("1 site(s) unavailable"));
+        click(*gui, "sound_button");
+        QCOMPARE(widget<QLabel>(*gui, "status_label")->text(),
+                 QStringLiteral("1 site(s) unavailable"));
     }
 
     void closing_with_unsaved_changes_data()
@@ -543,9 +549,10 @@ private slots:
             QTest::qWait(100);
             QVERIFY(gui->isVisible());
             const QString added = "http://127.0.0.1:9/after-staying";
-            gui->site_input->setText(added);
-            gui->add_website();
-            QTRY_COMPARE(gui->status_display->text(), QStringLiteral("7 SITE(S) UNAVAILABLE"));
+            widget<QLineEdit>(*gui, "site_input")->setText(added);
+            click(*gui, "add_button");
+            QTRY_COMPARE(widget<QLabel>(*gui, "status_display")->text(),
+                         QStringLiteral("7 SITE(S) UNAVAILABLE"));
             QVERIFY(gui->isVisible());
         }
         lock.reset();

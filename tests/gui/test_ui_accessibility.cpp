@@ -50,7 +50,7 @@ std::unique_ptr<KorvaneGUI> open_active_window(bool paused)
     if (!gui)
         return nullptr;
     if (paused)
-        gui->toggle_pause();
+        click(*gui, "pause_button");
     gui->show();
     gui->activateWindow();
     if (!QTest::qWaitForWindowActive(gui.get()))
@@ -62,7 +62,7 @@ std::unique_ptr<KorvaneGUI> open_active_window(bool paused)
 // focus comes back to it.
 QStringList walk_tab_order(KorvaneGUI &gui, bool forward)
 {
-    gui.site_input->setFocus(Qt::TabFocusReason);
+    widget<QLineEdit>(gui, "site_input")->setFocus(Qt::TabFocusReason);
     QStringList names;
     for (int step = 0; step < 100; ++step) {
         QWidget *focused = QApplication::focusWidget();
@@ -70,7 +70,7 @@ QStringList walk_tab_order(KorvaneGUI &gui, bool forward)
             names.append(QStringLiteral("<focus lost>"));
             break;
         }
-        if (step > 0 && focused == gui.site_input)
+        if (step > 0 && focused == widget<QLineEdit>(gui, "site_input"))
             break;
         names.append(read_name(focused));
         QTest::keyClick(focused, Qt::Key_Tab, forward ? Qt::NoModifier : Qt::ShiftModifier);
@@ -138,7 +138,7 @@ private slots:
             controls.append(button);
         for (QLineEdit *input : gui->centralWidget()->findChildren<QLineEdit *>())
             controls.append(input);
-        controls.append(gui->website_list);
+        controls.append(widget<QListWidget>(*gui, "website_list"));
         // Five buttons, two per row, five inputs and the list.
         QCOMPARE(controls.size(), 5 + 2 * 2 + 5 + 1);
         for (QWidget *control : qAsConst(controls)) {
@@ -164,14 +164,18 @@ private slots:
             if (label->buddy())
                 label_of.insert(label->buddy(), label);
         }
-        QVERIFY(label_of.value(gui->site_input));
-        QCOMPARE(label_of.value(gui->site_input)->text(),
+        QVERIFY(label_of.value(widget<QLineEdit>(*gui, "site_input")));
+        QCOMPARE(label_of.value(widget<QLineEdit>(*gui, "site_input"))->text(),
                  QStringLiteral("ENTER NEW WEBSITE FOR MONITORING:"));
-        QCOMPARE(read_description(gui->site_input), gui->site_input->placeholderText());
-        QVERIFY(label_of.value(gui->website_list));
-        QCOMPARE(label_of.value(gui->website_list)->text(), QStringLiteral("MONITORED WEBSITES:"));
-        for (QLineEdit *input : {gui->beep_duration_input, gui->beep_frequency_input,
-                                 gui->interval_input, gui->timeout_input}) {
+        QCOMPARE(read_description(widget<QLineEdit>(*gui, "site_input")),
+                 widget<QLineEdit>(*gui, "site_input")->placeholderText());
+        QVERIFY(label_of.value(widget<QListWidget>(*gui, "website_list")));
+        QCOMPARE(label_of.value(widget<QListWidget>(*gui, "website_list"))->text(),
+                 QStringLiteral("MONITORED WEBSITES:"));
+        for (QLineEdit *input : {widget<QLineEdit>(*gui, "beep_duration_input"),
+                                 widget<QLineEdit>(*gui, "beep_frequency_input"),
+                                 widget<QLineEdit>(*gui, "interval_input"),
+                                 widget<QLineEdit>(*gui, "timeout_input")}) {
             QLabel *label = label_of.value(input);
             QVERIFY2(label, qPrintable(read_name(input)));
             QCOMPARE(read_name(input) + QLatin1Char(':'), label->text());
@@ -179,11 +183,15 @@ private slots:
 
         // The banner is named by its role and described by its text; the
         // status line and the countdown are read as their texts.
-        QCOMPARE(read_name(gui->status_display), QStringLiteral("Site status"));
-        QCOMPARE(read_description(gui->status_display), gui->status_display->text());
-        QCOMPARE(read_name(gui->status_label), gui->status_label->text());
-        QCOMPARE(read_description(gui->status_label), QStringLiteral("Status line"));
-        QCOMPARE(read_name(gui->countdown_label), gui->countdown_label->text());
+        QCOMPARE(read_name(widget<QLabel>(*gui, "status_display")), QStringLiteral("Site status"));
+        QCOMPARE(read_description(widget<QLabel>(*gui, "status_display")),
+                 widget<QLabel>(*gui, "status_display")->text());
+        QCOMPARE(read_name(widget<QLabel>(*gui, "status_label")),
+                 widget<QLabel>(*gui, "status_label")->text());
+        QCOMPARE(read_description(widget<QLabel>(*gui, "status_label")),
+                 QStringLiteral("Status line"));
+        QCOMPARE(read_name(widget<QLabel>(*gui, "countdown_label")),
+                 widget<QLabel>(*gui, "countdown_label")->text());
     }
 
     void names_follow_the_state()
@@ -192,23 +200,28 @@ private slots:
         auto gui = open_quiet_window();
         QVERIFY(gui);
 
-        QCOMPARE(read_name(gui->pause_button), QStringLiteral("Pause monitoring"));
-        gui->toggle_pause();
-        QCOMPARE(read_name(gui->pause_button), QStringLiteral("Resume monitoring"));
-        gui->toggle_pause();
-        QCOMPARE(read_name(gui->pause_button), QStringLiteral("Pause monitoring"));
+        QCOMPARE(read_name(widget<QPushButton>(*gui, "pause_button")),
+                 QStringLiteral("Pause monitoring"));
+        click(*gui, "pause_button");
+        QCOMPARE(read_name(widget<QPushButton>(*gui, "pause_button")),
+                 QStringLiteral("Resume monitoring"));
+        click(*gui, "pause_button");
+        QCOMPARE(read_name(widget<QPushButton>(*gui, "pause_button")),
+                 QStringLiteral("Pause monitoring"));
 
-        QCOMPARE(read_name(gui->sound_button), QStringLiteral("Sound off"));
-        gui->toggle_sound();
-        QCOMPARE(read_name(gui->sound_button), QStringLiteral("Sound on"));
-        gui->toggle_sound();
-        QCOMPARE(read_name(gui->sound_button), QStringLiteral("Sound off"));
+        QCOMPARE(read_name(widget<QPushButton>(*gui, "sound_button")), QStringLiteral("Sound off"));
+        click(*gui, "sound_button");
+        QCOMPARE(read_name(widget<QPushButton>(*gui, "sound_button")), QStringLiteral("Sound on"));
+        click(*gui, "sound_button");
+        QCOMPARE(read_name(widget<QPushButton>(*gui, "sound_button")), QStringLiteral("Sound off"));
 
         deliver_result(*gui, {}, {a});
-        QCOMPARE(read_name(gui->status_display), QStringLiteral("Site status"));
-        QCOMPARE(read_description(gui->status_display), QStringLiteral("1 SITE(S) UNAVAILABLE"));
+        QCOMPARE(read_name(widget<QLabel>(*gui, "status_display")), QStringLiteral("Site status"));
+        QCOMPARE(read_description(widget<QLabel>(*gui, "status_display")),
+                 QStringLiteral("1 SITE(S) UNAVAILABLE"));
         deliver_result(*gui, {a}, {});
-        QCOMPARE(read_description(gui->status_display), QStringLiteral("ALL SITES AVAILABLE"));
+        QCOMPARE(read_description(widget<QLabel>(*gui, "status_display")),
+                 QStringLiteral("ALL SITES AVAILABLE"));
     }
 
     void tab_order_follows_the_reading_order_data()
@@ -244,10 +257,10 @@ private slots:
         if (change == QLatin1String("another result")) {
             deliver_result(*gui, {a}, {c});
         } else if (change == QLatin1String("site added")) {
-            gui->site_input->setText(refused("added"));
-            gui->add_website();
+            widget<QLineEdit>(*gui, "site_input")->setText(refused("added"));
+            click(*gui, "add_button");
         } else if (change == QLatin1String("site removed")) {
-            gui->remove_website(gui->website_list->item(1));
+            remove_button(*gui, 1)->click();
         }
 
         QCOMPARE(stored_urls(), listed);
@@ -310,10 +323,10 @@ private slots:
         if (remove)
             listed.removeAt(row);
 
-        QCOMPARE(gui->website_list->count(), remove ? sites - 1 : sites);
+        QCOMPARE(widget<QListWidget>(*gui, "website_list")->count(), remove ? sites - 1 : sites);
         QCOMPARE(view::urls(*gui), listed);
-        QWidget *expected =
-            expected_row < 0 ? gui->website_list : row_part(*gui, expected_row, part);
+        QWidget *expected = expected_row < 0 ? widget<QListWidget>(*gui, "website_list")
+                                             : row_part(*gui, expected_row, part);
         QVERIFY(expected);
         // Rebuilt after a removal; a result keeps the row widgets.
         QCOMPARE(expected != before.data(), remove);
@@ -329,7 +342,8 @@ private slots:
         }
         // A second result leaves it there just the same.
         deliver_result(*gui, listed, {});
-        expected = expected_row < 0 ? gui->website_list : row_part(*gui, expected_row, part);
+        expected = expected_row < 0 ? widget<QListWidget>(*gui, "website_list")
+                                    : row_part(*gui, expected_row, part);
         QCOMPARE(QApplication::focusWidget(), expected);
     }
 
@@ -341,13 +355,13 @@ private slots:
         seed_store(many);
         auto gui = open_active_window(false);
         QVERIFY(gui);
-        QListWidget *list = gui->website_list;
+        QListWidget *list = widget<QListWidget>(*gui, "website_list");
         const QRect view = list->viewport()->rect();
         QVERIFY(!view.contains(list->visualItemRect(list->item(39)))); // starts out of sight
 
         // Shift+Tab from the pause button lands on the last row's button.
-        gui->pause_button->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(gui->pause_button, Qt::Key_Tab, Qt::ShiftModifier);
+        widget<QPushButton>(*gui, "pause_button")->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(widget<QPushButton>(*gui, "pause_button"), Qt::Key_Tab, Qt::ShiftModifier);
         QCOMPARE(QApplication::focusWidget(), remove_button(*gui, 39));
         QVERIFY(view.contains(list->visualItemRect(list->item(39))));
 
@@ -365,7 +379,8 @@ private slots:
         seed_store({{a, true}}); // fails: its link flashes
         auto gui = open_active_window(false);
         QVERIFY(gui);
-        QCOMPARE(gui->status_display->text(), QStringLiteral("1 SITE(S) UNAVAILABLE"));
+        QCOMPARE(widget<QLabel>(*gui, "status_display")->text(),
+                 QStringLiteral("1 SITE(S) UNAVAILABLE"));
         UrlCatcher catcher;
         QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "open");
         auto forget_handler =
@@ -405,8 +420,8 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), row_checkbox(*gui, 0));
 
         // The footer, the last stop: reached by Shift+Tab from the first one.
-        gui->site_input->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(gui->site_input, Qt::Key_Tab, Qt::ShiftModifier);
+        widget<QLineEdit>(*gui, "site_input")->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(widget<QLineEdit>(*gui, "site_input"), Qt::Key_Tab, Qt::ShiftModifier);
         auto *footer = qobject_cast<QLabel *>(QApplication::focusWidget());
         QVERIFY(footer);
         QVERIFY(footer->hasSelectedText());
@@ -431,7 +446,7 @@ private slots:
         auto gui = open_active_window(true);
         QVERIFY(gui);
 
-        gui->site_input->setFocus(Qt::TabFocusReason);
+        widget<QLineEdit>(*gui, "site_input")->setFocus(Qt::TabFocusReason);
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("127.0.0.1:9/typed"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key(key),
                         Qt::KeyboardModifiers(modifiers));
@@ -439,10 +454,10 @@ private slots:
         const QString added = QStringLiteral("https://127.0.0.1:9/typed");
         QCOMPARE(view::urls(*gui), (QStringList{a, added}));
         QCOMPARE(stored_urls(), (QStringList{a, added}));
-        QCOMPARE(gui->website_list->count(), 2);
-        QVERIFY(gui->site_input->text().isEmpty());
+        QCOMPARE(widget<QListWidget>(*gui, "website_list")->count(), 2);
+        QVERIFY(widget<QLineEdit>(*gui, "site_input")->text().isEmpty());
         // Ready for the next address.
-        QCOMPARE(QApplication::focusWidget(), gui->site_input);
+        QCOMPARE(QApplication::focusWidget(), widget<QLineEdit>(*gui, "site_input"));
     }
 
     void menu_accelerators_reach_every_entry_data()
@@ -495,8 +510,8 @@ private slots:
         QCOMPARE(entries.size(), 6);
 
         // From the text input, where a user is most of the time.
-        gui->site_input->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(gui->site_input, Qt::Key(menu_key), Qt::AltModifier);
+        widget<QLineEdit>(*gui, "site_input")->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(widget<QLineEdit>(*gui, "site_input"), Qt::Key(menu_key), Qt::AltModifier);
         QTRY_VERIFY(opened->isVisible());
         QTest::keyClick(opened, Qt::Key(entry_key));
 
@@ -529,13 +544,13 @@ private slots:
         QPointer<KorvaneThread> worker = gui->findChild<KorvaneThread *>();
         QVERIFY(worker);
 
-        QWidget *target = gui->site_input;
+        QWidget *target = widget<QLineEdit>(*gui, "site_input");
         if (where == QLatin1String("settings input"))
-            target = gui->interval_input;
+            target = widget<QLineEdit>(*gui, "interval_input");
         else if (where == QLatin1String("row checkbox"))
             target = row_checkbox(*gui, 0);
         else if (where == QLatin1String("site list"))
-            target = gui->website_list;
+            target = widget<QListWidget>(*gui, "website_list");
         target->setFocus(Qt::TabFocusReason);
         QCOMPARE(QApplication::focusWidget(), target);
 
@@ -543,9 +558,9 @@ private slots:
         // Through closeEvent: the worker stopped and the store closed first.
         QTRY_VERIFY(!gui->isVisible());
         // Closed for good: the check-now button starts nothing any more.
-        gui->check_now_button->click();
-        QVERIFY(gui->check_now_button->isEnabled());
-        QVERIFY(gui->status_label->text() != QLatin1String("Checking now..."));
+        widget<QPushButton>(*gui, "check_now_button")->click();
+        QVERIFY(widget<QPushButton>(*gui, "check_now_button")->isEnabled());
+        QVERIFY(widget<QLabel>(*gui, "status_label")->text() != QLatin1String("Checking now..."));
         QVERIFY(!gui->session().monitor_worker());
         QVERIFY(!worker || worker->isFinished());
         QVERIFY(!gui->session().store_open());

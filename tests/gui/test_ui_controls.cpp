@@ -43,42 +43,47 @@ private slots:
         for (int tick = 0; tick < 800; ++tick)
             gui->session().tick_countdown();
         QCOMPARE(view::countdown(*gui), view::countdown(100));
+        QPushButton *pause = widget<QPushButton>(*gui, "pause_button");
+        QLabel *dot = widget<QLabel>(*gui, "monitor_indicator");
+        QLabel *status = widget<QLabel>(*gui, "status_label");
+        QLabel *countdown = widget<QLabel>(*gui, "countdown_label");
+        QPushButton *check_now = widget<QPushButton>(*gui, "check_now_button");
 
-        QTest::mouseClick(gui->pause_button, Qt::LeftButton);
+        QTest::mouseClick(pause, Qt::LeftButton);
         QVERIFY(view::paused(*gui));
         QVERIFY(gui->session().monitor_worker()->paused);
-        QCOMPARE(gui->pause_button->text(), QStringLiteral("\u25B6 RESUME MONITORING"));
-        QVERIFY(has(gui->pause_button, "background-color: #00AA00"));
-        QVERIFY(has(gui->pause_button, "background-color: #009900"));
-        QVERIFY(has(gui->pause_button, "min-width: 220px"));
-        QVERIFY(has(gui->monitor_indicator, "background-color: #FFFF00"));
-        QVERIFY(has(gui->monitor_indicator, "2px solid #AAAA00"));
-        QCOMPARE(gui->status_label->text(), QStringLiteral("Monitoring paused"));
+        QCOMPARE(pause->text(), QStringLiteral("\u25B6 RESUME MONITORING"));
+        QVERIFY(has(pause, "background-color: #00AA00"));
+        QVERIFY(has(pause, "background-color: #009900"));
+        QVERIFY(has(pause, "min-width: 220px"));
+        QVERIFY(has(dot, "background-color: #FFFF00"));
+        QVERIFY(has(dot, "2px solid #AAAA00"));
+        QCOMPARE(status->text(), QStringLiteral("Monitoring paused"));
 
         for (int tick = 0; tick < 3; ++tick)
             gui->session().tick_countdown();
         QCOMPARE(view::countdown(*gui), view::countdown(100));
-        QCOMPARE(gui->countdown_label->text(), QStringLiteral("Next check: 01:40"));
+        QCOMPARE(countdown->text(), QStringLiteral("Next check: 01:40"));
 
         // While paused the check-now button does nothing at all: no sweep
         // starts, so no result comes in (a sweep of these ends at once).
-        QTest::mouseClick(gui->check_now_button, Qt::LeftButton);
-        QVERIFY(gui->check_now_button->isEnabled());
-        QCOMPARE(gui->status_label->text(), QStringLiteral("Monitoring paused"));
+        QTest::mouseClick(check_now, Qt::LeftButton);
+        QVERIFY(check_now->isEnabled());
+        QCOMPARE(status->text(), QStringLiteral("Monitoring paused"));
         QTest::qWait(200);
-        QCOMPARE(gui->status_label->text(), QStringLiteral("Monitoring paused"));
+        QCOMPARE(status->text(), QStringLiteral("Monitoring paused"));
 
-        QTest::mouseClick(gui->pause_button, Qt::LeftButton);
+        QTest::mouseClick(pause, Qt::LeftButton);
         QVERIFY(!view::paused(*gui));
         QVERIFY(!gui->session().monitor_worker()->paused);
-        QCOMPARE(gui->pause_button->text(), QStringLiteral("\u23F8 PAUSE MONITORING"));
-        QVERIFY(has(gui->pause_button, "background-color: #0066CC"));
-        QVERIFY(has(gui->pause_button, "background-color: #0055AA"));
-        QVERIFY(has(gui->monitor_indicator, "background-color: #00AA00"));
-        QVERIFY(has(gui->monitor_indicator, "2px solid #007700"));
-        QCOMPARE(gui->status_label->text(), QStringLiteral("Monitoring active"));
+        QCOMPARE(pause->text(), QStringLiteral("\u23F8 PAUSE MONITORING"));
+        QVERIFY(has(pause, "background-color: #0066CC"));
+        QVERIFY(has(pause, "background-color: #0055AA"));
+        QVERIFY(has(dot, "background-color: #00AA00"));
+        QVERIFY(has(dot, "2px solid #007700"));
+        QCOMPARE(status->text(), QStringLiteral("Monitoring active"));
         gui->session().tick_countdown();
-        QCOMPARE(gui->countdown_label->text(), QStringLiteral("Next check: 01:39"));
+        QCOMPARE(countdown->text(), QStringLiteral("Next check: 01:39"));
 
         // Neither switch restarted the worker.
         QVERIFY(worker_kept(*gui, worker));
@@ -86,9 +91,10 @@ private slots:
 
     void a_result_replaces_the_paused_text()
     {
-        gui->toggle_pause();
+        click(*gui, "pause_button");
         deliver_result(*gui, {}, {});
-        QCOMPARE(gui->status_label->text(), QStringLiteral("All sites available"));
+        QCOMPARE(widget<QLabel>(*gui, "status_label")->text(),
+                 QStringLiteral("All sites available"));
     }
 
     void countdown_text_data()
@@ -114,7 +120,7 @@ private slots:
         QFETCH(qint64, seconds);
         QFETCH(QString, text);
         show_countdown(*gui, seconds);
-        QCOMPARE(gui->countdown_label->text(), text);
+        QCOMPARE(widget<QLabel>(*gui, "countdown_label")->text(), text);
     }
 
     void countdown_ticks_data()
@@ -164,7 +170,7 @@ private slots:
         for (int tick = 0; tick < ticks; ++tick)
             gui->session().tick_countdown();
         QCOMPARE(view::countdown(*gui), view::countdown(seconds));
-        QCOMPARE(gui->countdown_label->text(), text);
+        QCOMPARE(widget<QLabel>(*gui, "countdown_label")->text(), text);
     }
 
     void the_countdown_timer_ticks_every_second()
@@ -172,8 +178,8 @@ private slots:
         gui->session().countdown_timer()->start();
         QCOMPARE(gui->session().countdown_timer()->interval(), 1000);
         deliver_result(*gui, {}, {});
-        QTRY_COMPARE_WITH_TIMEOUT(gui->countdown_label->text(), QStringLiteral("Next check: 14:59"),
-                                  3000);
+        QTRY_COMPARE_WITH_TIMEOUT(widget<QLabel>(*gui, "countdown_label")->text(),
+                                  QStringLiteral("Next check: 14:59"), 3000);
     }
 
     void apply_settings_data()
@@ -227,12 +233,14 @@ private slots:
         QFETCH(qint64, next);
 
         const int worker = worker_number(*gui);
-        const QList<QLineEdit *> inputs{gui->beep_duration_input, gui->beep_frequency_input,
-                                        gui->interval_input, gui->timeout_input};
+        const QList<QLineEdit *> inputs{widget<QLineEdit>(*gui, "beep_duration_input"),
+                                        widget<QLineEdit>(*gui, "beep_frequency_input"),
+                                        widget<QLineEdit>(*gui, "interval_input"),
+                                        widget<QLineEdit>(*gui, "timeout_input")};
         for (int i = 0; i < 4; ++i)
             inputs.at(i)->setText(texts.at(i));
 
-        gui->apply_settings();
+        click(*gui, "apply_button");
 
         for (int i = 0; i < 4; ++i)
             QCOMPARE(inputs.at(i)->text(), texts.at(i)); // kept as typed
@@ -243,11 +251,13 @@ private slots:
         };
 
         if (!valid) {
-            QCOMPARE(gui->status_label->text(), QStringLiteral("Invalid settings values"));
+            QCOMPARE(widget<QLabel>(*gui, "status_label")->text(),
+                     QStringLiteral("Invalid settings values"));
             QCOMPARE(stored_values(), (QList<qint64>{10, 1000, 15, 10}));
             QVERIFY(worker_kept(*gui, worker));
         } else {
-            QCOMPARE(gui->status_label->text(), QStringLiteral("Settings applied"));
+            QCOMPARE(widget<QLabel>(*gui, "status_label")->text(),
+                     QStringLiteral("Settings applied"));
             QCOMPARE(stored_values(), values);
             QVERIFY(worker_replaced(*gui, worker));
             QCOMPARE(gui->session().monitor_worker()->interval_minutes, values.at(2));
@@ -259,20 +269,20 @@ private slots:
 
         // What took effect, all four or those read before a refused one, is
         // what the next save (the tone switched on and off again) stores.
-        QTest::mouseClick(gui->sound_button, Qt::LeftButton);
-        QTest::mouseClick(gui->sound_button, Qt::LeftButton);
+        QTest::mouseClick(widget<QPushButton>(*gui, "sound_button"), Qt::LeftButton);
+        QTest::mouseClick(widget<QPushButton>(*gui, "sound_button"), Qt::LeftButton);
         QVERIFY(!view::sound_on(*gui));
         QCOMPARE(stored_values(), values);
     }
 
     void a_refused_apply_is_stored_by_the_next_save()
     {
-        gui->beep_duration_input->setText(QStringLiteral("7"));
-        gui->beep_frequency_input->setText(QStringLiteral("loud"));
-        gui->apply_settings();
+        widget<QLineEdit>(*gui, "beep_duration_input")->setText(QStringLiteral("7"));
+        widget<QLineEdit>(*gui, "beep_frequency_input")->setText(QStringLiteral("loud"));
+        click(*gui, "apply_button");
         QCOMPARE(stored_settings().beep_duration, qint64(10));
 
-        gui->toggle_sound();
+        click(*gui, "sound_button");
         QCOMPARE(stored_settings().beep_duration, qint64(7));
         QCOMPARE(stored_settings().beep_frequency, qint64(1000));
     }
@@ -297,16 +307,18 @@ private slots:
         const int worker = worker_number(*gui);
 
         for (bool on : {!stored_on, stored_on}) {
-            QTest::mouseClick(gui->sound_button, Qt::LeftButton);
+            QTest::mouseClick(widget<QPushButton>(*gui, "sound_button"), Qt::LeftButton);
             QCOMPARE(view::sound_on(*gui), on);
             QCOMPARE(stored_settings().sound_enabled, on);
-            const QString sheet = gui->sound_button->styleSheet();
+            const QString sheet = widget<QPushButton>(*gui, "sound_button")->styleSheet();
             if (on) {
-                QCOMPARE(gui->sound_button->text(), QStringLiteral("\U0001F50A SOUND ON"));
+                QCOMPARE(widget<QPushButton>(*gui, "sound_button")->text(),
+                         QStringLiteral("\U0001F50A SOUND ON"));
                 QVERIFY(sheet.contains(QLatin1String("background-color: #9933CC")));
                 QVERIFY(sheet.contains(QLatin1String("background-color: #8822BB")));
             } else {
-                QCOMPARE(gui->sound_button->text(), QStringLiteral("\U0001F507 SOUND OFF"));
+                QCOMPARE(widget<QPushButton>(*gui, "sound_button")->text(),
+                         QStringLiteral("\U0001F507 SOUND OFF"));
                 QVERIFY(sheet.contains(QLatin1String("background-color: #666666")));
                 QVERIFY(sheet.contains(QLatin1String("background-color: #555555")));
             }

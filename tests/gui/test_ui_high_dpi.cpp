@@ -77,11 +77,13 @@ private slots:
         gui.show();
         QVERIFY(QTest::qWaitForWindowExposed(&gui));
         QVERIFY(wait_first_result(gui));
-        QCOMPARE(gui.status_display->text(), QStringLiteral("1 SITE(S) UNAVAILABLE"));
+        QCOMPARE(widget<QLabel>(gui, "status_display")->text(),
+                 QStringLiteral("1 SITE(S) UNAVAILABLE"));
         if (switched) {
-            gui.toggle_pause();
-            gui.toggle_sound();
-            gui.status_label->setText(QStringLiteral("Database imported successfully"));
+            click(gui, "pause_button");
+            click(gui, "sound_button");
+            widget<QLabel>(gui, "status_label")
+                ->setText(QStringLiteral("Database imported successfully"));
         }
         QTest::qWait(50); // the layout follows the new texts
 
@@ -91,12 +93,13 @@ private slots:
         for (QLabel *label : gui.centralWidget()->findChildren<QLabel *>())
             widgets.append(label);
         QVERIFY(widgets.size() >= 20);
+        const QLabel *status_line = widget<QLabel>(gui, "status_label");
         for (QWidget *widget : qAsConst(widgets)) {
             // The dots hold no text and have their fixed size.
             if (!widget->isVisible() || widget->property("text").toString().isEmpty())
                 continue;
             // The status line may shorten its text when its tooltip holds it.
-            if (widget == gui.status_label && widget->toolTip() == gui.status_label->text())
+            if (widget == status_line && widget->toolTip() == status_line->text())
                 continue;
             QVERIFY2(widget->width() >= widget->sizeHint().width(), qPrintable(describe(widget)));
             QVERIFY2(widget->height() >= widget->sizeHint().height(), qPrintable(describe(widget)));

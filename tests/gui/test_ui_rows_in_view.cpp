@@ -38,14 +38,14 @@ void take_list(KorvaneGUI &gui, const QStringList &urls)
 
 bool in_view(KorvaneGUI &gui, int row)
 {
-    QListWidget *list = gui.website_list;
+    QListWidget *list = widget<QListWidget>(gui, "website_list");
     return list->visualItemRect(list->item(row)).intersects(list->viewport()->rect());
 }
 
 QList<int> rows_in_view(KorvaneGUI &gui)
 {
     QList<int> rows;
-    for (int row = 0; row < gui.website_list->count(); ++row) {
+    for (int row = 0; row < widget<QListWidget>(gui, "website_list")->count(); ++row) {
         if (in_view(gui, row))
             rows.append(row);
     }
@@ -55,7 +55,7 @@ QList<int> rows_in_view(KorvaneGUI &gui)
 QWidgetList row_widgets(KorvaneGUI &gui)
 {
     QWidgetList rows;
-    for (int row = 0; row < gui.website_list->count(); ++row)
+    for (int row = 0; row < widget<QListWidget>(gui, "website_list")->count(); ++row)
         rows.append(row_widget(gui, row));
     return rows;
 }
@@ -64,7 +64,7 @@ QWidgetList row_widgets(KorvaneGUI &gui)
 int widgets_in_viewport(KorvaneGUI &gui)
 {
     int count = 0;
-    for (QObject *child : gui.website_list->viewport()->children())
+    for (QObject *child : widget<QListWidget>(gui, "website_list")->viewport()->children())
         count += child->isWidgetType() ? 1 : 0;
     return count;
 }
@@ -102,10 +102,10 @@ private:
 // position is put back.
 QStringList flashes_scrolling_through(KorvaneGUI &gui)
 {
-    QScrollBar *bar = gui.website_list->verticalScrollBar();
+    QScrollBar *bar = widget<QListWidget>(gui, "website_list")->verticalScrollBar();
     const int kept = bar->value();
     QStringList seen;
-    for (int row = 0; row < gui.website_list->count(); ++row)
+    for (int row = 0; row < widget<QListWidget>(gui, "website_list")->count(); ++row)
         seen.append(QStringLiteral("never in view"));
     for (int value = 0;; value += std::max(1, bar->pageStep() / 2)) {
         bar->setValue(std::min(value, bar->maximum()));
@@ -141,11 +141,11 @@ class TestUiRowsInView : public QObject {
         gui = open_quiet_window();
         if (!gui)
             return false;
-        gui->toggle_pause();
+        click(*gui, "pause_button");
         gui->show();
         gui->activateWindow();
         return QTest::qWaitForWindowActive(gui.get()) &&
-               gui->status_display->text() ==
+               widget<QLabel>(*gui, "status_display")->text() ==
                    QString::number(site_count) + QStringLiteral(" SITE(S) UNAVAILABLE");
     }
 
@@ -181,13 +181,16 @@ private slots:
 
         switch (into) {
         case Into::ScrollBar:
-            gui->website_list->verticalScrollBar()->setValue(
-                gui->website_list->verticalScrollBar()->maximum());
+            widget<QListWidget>(*gui, "website_list")
+                ->verticalScrollBar()
+                ->setValue(
+                    widget<QListWidget>(*gui, "website_list")->verticalScrollBar()->maximum());
             break;
         case Into::Keyboard:
             // Shift+Tab from the pause button lands on the last row.
-            gui->pause_button->setFocus(Qt::TabFocusReason);
-            QTest::keyClick(gui->pause_button, Qt::Key_Tab, Qt::ShiftModifier);
+            widget<QPushButton>(*gui, "pause_button")->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(widget<QPushButton>(*gui, "pause_button"), Qt::Key_Tab,
+                            Qt::ShiftModifier);
             QCOMPARE(QApplication::focusWidget(), remove_button(*gui, last));
             break;
         case Into::TallerWindow:
@@ -220,7 +223,8 @@ private slots:
         flasher.tick();
         QCOMPARE(view::blink(site_label(*gui, 0)), view::other_blink(then));
 
-        gui->website_list->scrollToItem(gui->website_list->item(last));
+        widget<QListWidget>(*gui, "website_list")
+            ->scrollToItem(widget<QListWidget>(*gui, "website_list")->item(last));
         QVERIFY(in_view(*gui, last));
         QCOMPARE(view::blink(site_label(*gui, last)), then);
         QCOMPARE(view::blink(site_label(*gui, last - 1)), flasher.colour());
@@ -231,7 +235,7 @@ private slots:
     // once scrolled there.
     void a_result_keeps_the_rows_and_shows_them_fresh()
     {
-        QListWidget *list = gui->website_list;
+        QListWidget *list = widget<QListWidget>(*gui, "website_list");
         Flasher flasher(*gui);
         flasher.tick();
         list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
@@ -285,7 +289,7 @@ private slots:
         // The command's own restart; the rows' showing must add none.
         QVERIFY(worker_replaced(*gui, before));
         const int worker = worker_number(*gui);
-        gui->update_website_list();
+        rows_of(*gui).show_list();
 
         QVERIFY(!row_checkbox(*gui, 1)->isChecked());
         QVERIFY(row_checkbox(*gui, 0)->isChecked());
@@ -311,7 +315,7 @@ private slots:
     void edits_keep_the_scroll_position()
     {
         QFETCH(QString, edit);
-        QListWidget *list = gui->website_list;
+        QListWidget *list = widget<QListWidget>(*gui, "website_list");
         QScrollBar *bar = list->verticalScrollBar();
         bar->setValue(bar->maximum() / 2);
         const int scrolled = bar->value();
@@ -322,8 +326,8 @@ private slots:
         if (edit == QLatin1String("result")) {
             deliver_result(*gui, {}, sites);
         } else if (edit == QLatin1String("add")) {
-            gui->site_input->setText(refused("added"));
-            gui->add_website();
+            widget<QLineEdit>(*gui, "site_input")->setText(refused("added"));
+            click(*gui, "add_button");
             expected.append(refused("added"));
             stored = expected;
         } else if (edit == QLatin1String("remove")) {
@@ -335,7 +339,7 @@ private slots:
             expected = numbered("other", 40);
             take_list(*gui, expected);
             stored = expected;
-            gui->update_website_list();
+            rows_of(*gui).show_list();
         }
 
         QCOMPARE(view::urls(*gui), expected);
@@ -357,14 +361,14 @@ private slots:
     // each coming into view, and the looks are those of fresh rows.
     void many_rows_have_widgets_only_near_the_view()
     {
-        QListWidget *list = gui->website_list;
+        QListWidget *list = widget<QListWidget>(*gui, "website_list");
         const QStringList many = numbered("many", 3000);
         for (const char *other : {"many", "again"}) {
             take_list(*gui, numbered(other, 3000));
-            gui->update_website_list();
+            rows_of(*gui).show_list();
         }
         take_list(*gui, many);
-        gui->update_website_list();
+        rows_of(*gui).show_list();
         deliver_result(*gui, {}, many);
         QCOMPARE(list->count(), many.size());
         for (int row = 0; row < many.size(); ++row)
@@ -401,15 +405,15 @@ private slots:
     {
         const QStringList many = numbered("many", 250);
         take_list(*gui, many);
-        gui->update_website_list();
-        QCOMPARE(gui->website_list->count(), 250);
+        rows_of(*gui).show_list();
+        QCOMPARE(widget<QListWidget>(*gui, "website_list")->count(), 250);
         QPointer<QWidget> old_row = row_widget(*gui, 100);
         QVERIFY(old_row);
 
         const QStringList few = numbered("few", 3);
         take_list(*gui, few);
-        gui->update_website_list();
-        QCOMPARE(gui->website_list->count(), 3);
+        rows_of(*gui).show_list();
+        QCOMPARE(widget<QListWidget>(*gui, "website_list")->count(), 3);
         QVERIFY(!old_row || !old_row->isVisible());
         QTRY_COMPARE(widgets_in_viewport(*gui), 3);
         QVERIFY(!old_row);

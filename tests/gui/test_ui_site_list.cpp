@@ -58,19 +58,19 @@ private slots:
         QFETCH(QString, added);
 
         // Paused, so that the new worker requests none of the odd addresses.
-        gui->toggle_pause();
+        click(*gui, "pause_button");
         const int worker = worker_number(*gui);
         const QStringList before{a, b, c};
 
-        gui->site_input->setText(typed);
+        widget<QLineEdit>(*gui, "site_input")->setText(typed);
         if (by_enter)
-            QTest::keyClick(gui->site_input, Qt::Key_Return);
+            QTest::keyClick(widget<QLineEdit>(*gui, "site_input"), Qt::Key_Return);
         else
-            QTest::mouseClick(gui->add_button, Qt::LeftButton);
+            QTest::mouseClick(widget<QPushButton>(*gui, "add_button"), Qt::LeftButton);
 
         if (added.isEmpty()) {
             QCOMPARE(view::urls(*gui), before);
-            QCOMPARE(gui->site_input->text(), typed);
+            QCOMPARE(widget<QLineEdit>(*gui, "site_input")->text(), typed);
             QCOMPARE(stored_urls(), before);
             QVERIFY(worker_kept(*gui, worker));
             return;
@@ -79,7 +79,7 @@ private slots:
         const QStringList expected = before + QStringList{added};
         QCOMPARE(view::urls(*gui), expected);
         QVERIFY(view::ticked(*gui, added));
-        QVERIFY(gui->site_input->text().isEmpty());
+        QVERIFY(widget<QLineEdit>(*gui, "site_input")->text().isEmpty());
         QCOMPARE(stored_urls(), expected);
         QCOMPARE(stored_flags().value(added, false), true);
         QVERIFY(worker_replaced(*gui, worker));
@@ -104,14 +104,16 @@ private slots:
     {
         for (int removed = 0; removed < 3; ++removed) {
             const int worker = worker_number(*gui);
-            gui->remove_website(gui->website_list->item(0));
+            remove_button(*gui, 0)->click();
             QVERIFY(worker_replaced(*gui, worker));
         }
         QVERIFY(view::urls(*gui).isEmpty());
         QVERIFY(stored_urls().isEmpty());
         // The last worker has nothing to request: its result is empty.
-        QTRY_COMPARE(gui->status_label->text(), QStringLiteral("All sites available"));
-        QCOMPARE(gui->status_display->text(), QStringLiteral("ALL SITES AVAILABLE"));
+        QTRY_COMPARE(widget<QLabel>(*gui, "status_label")->text(),
+                     QStringLiteral("All sites available"));
+        QCOMPARE(widget<QLabel>(*gui, "status_display")->text(),
+                 QStringLiteral("ALL SITES AVAILABLE"));
 
         gui.reset();
         gui = std::make_unique<KorvaneGUI>();
@@ -135,7 +137,8 @@ private slots:
         // failing shows it switched off, not failing.
         deliver_result(*gui, {a, c}, {b});
         QCOMPARE(view::dot(*gui, b), view::Dot::yellow);
-        QCOMPARE(gui->status_display->text(), QStringLiteral("ALL SITES AVAILABLE"));
+        QCOMPARE(widget<QLabel>(*gui, "status_display")->text(),
+                 QStringLiteral("ALL SITES AVAILABLE"));
 
         // The next start shows it unchecked and does not request it.
         gui.reset();
@@ -152,7 +155,7 @@ private slots:
 
     void unchecking_while_paused_restarts_a_paused_worker()
     {
-        gui->toggle_pause();
+        click(*gui, "pause_button");
         const int worker = worker_number(*gui);
         row_checkbox(*gui, 0)->click();
         QCOMPARE(stored_flags().value(a, true), false);
@@ -165,11 +168,11 @@ private slots:
     // stored whole, as it was typed.
     void a_long_typed_address_is_stored_as_typed()
     {
-        gui->toggle_pause();
+        click(*gui, "pause_button");
         const QString typed = refused("long/") + QString(100 * 1024, QLatin1Char('x'));
-        gui->site_input->insert(typed); // as a paste does
-        QCOMPARE(gui->site_input->text().size(), typed.size());
-        QTest::keyClick(gui->site_input, Qt::Key_Return);
+        widget<QLineEdit>(*gui, "site_input")->insert(typed); // as a paste does
+        QCOMPARE(widget<QLineEdit>(*gui, "site_input")->text().size(), typed.size());
+        QTest::keyClick(widget<QLineEdit>(*gui, "site_input"), Qt::Key_Return);
         QCOMPARE(view::urls(*gui), (QStringList{a, b, c, typed}));
         QCOMPARE(stored_urls(), (QStringList{a, b, c, typed}));
     }
@@ -195,7 +198,7 @@ private slots:
         QVERIFY(label->text().contains(QStringLiteral("yyy/tail")));
         QVERIFY(label->text().contains(QStringLiteral("\u2026")));
         QCOMPARE(QTextDocumentFragment::fromHtml(label->toolTip()).toPlainText(), url);
-        QCOMPARE(gui->website_list->item(1)->text(), url);
+        QCOMPARE(widget<QListWidget>(*gui, "website_list")->item(1)->text(), url);
 
         UrlCatcher catcher;
         QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "open");
@@ -204,7 +207,7 @@ private slots:
         QCOMPARE(catcher.opened, QStringList{QUrl(url).toString()});
 
         QTest::qWait(50); // the layout follows the rows
-        QListWidget *list = gui->website_list;
+        QListWidget *list = widget<QListWidget>(*gui, "website_list");
         QVERIFY(!list->horizontalScrollBar()->isVisible());
         QCOMPARE(row_widget(*gui, 1)->width(), row_widget(*gui, 0)->width());
         for (int row = 0; row < 2; ++row) {
@@ -262,13 +265,15 @@ private slots:
         seed_store({{up, true}, {down, true}, {refused("gone"), true}}, settings);
         gui = std::make_unique<KorvaneGUI>();
 
-        QTRY_COMPARE(gui->status_display->text(), QStringLiteral("2 SITE(S) UNAVAILABLE"));
+        QTRY_COMPARE(widget<QLabel>(*gui, "status_display")->text(),
+                     QStringLiteral("2 SITE(S) UNAVAILABLE"));
         QCOMPARE(view::urls_with(*gui, view::Dot::green), QStringList{up});
         QCOMPARE(view::urls_with(*gui, view::Dot::red), (QStringList{down, refused("gone")}));
         QVERIFY(status_dot(*gui, 0)->styleSheet().contains(QLatin1String("#00AA00")));
         QVERIFY(status_dot(*gui, 1)->styleSheet().contains(QLatin1String("#FF0000")));
         QVERIFY(status_dot(*gui, 2)->styleSheet().contains(QLatin1String("#FF0000")));
-        QCOMPARE(gui->status_label->text(), QStringLiteral("2 site(s) unavailable"));
+        QCOMPARE(widget<QLabel>(*gui, "status_label")->text(),
+                 QStringLiteral("2 site(s) unavailable"));
         // The list flasher, running on its own, reaches the failing rows.
         QTRY_VERIFY(!site_label(*gui, 1)->styleSheet().isEmpty());
         QVERIFY(site_label(*gui, 0)->styleSheet().isEmpty());

@@ -60,7 +60,7 @@ QStringList banner_ticks(KorvaneGUI &gui)
     QStringList looks;
     for (int tick = 0; tick < 20 && gui.alert_flash_timer->isActive(); ++tick) {
         gui.toggle_alert_flash();
-        looks.append(QString::fromLatin1(name(banner_look(gui.status_display))));
+        looks.append(QString::fromLatin1(name(banner_look(widget<QLabel>(gui, "status_display")))));
     }
     return looks;
 }
@@ -149,8 +149,8 @@ private slots:
         QVERIFY(gui->session().apply_settings(settings));
 
         deliver_result(*gui, available, unavailable);
-        QCOMPARE(gui->status_display->text(), banner);
-        QCOMPARE(gui->status_label->text(), status);
+        QCOMPARE(widget<QLabel>(*gui, "status_display")->text(), banner);
+        QCOMPARE(widget<QLabel>(*gui, "status_label")->text(), status);
         QCOMPARE(view::urls_with(*gui, view::Dot::green), green);
         QCOMPARE(view::urls_with(*gui, view::Dot::yellow), QStringList{off});
         QCOMPARE(blinking_after_a_tick(*gui), blinking);
@@ -158,7 +158,8 @@ private slots:
         gui->session().tick_countdown();
         QCOMPARE(view::countdown(*gui), view::countdown(119));
         const bool alert = banner != QLatin1String("ALL SITES AVAILABLE");
-        QCOMPARE(name(banner_look(gui->status_display)), alert ? "pink" : "green");
+        QCOMPARE(name(banner_look(widget<QLabel>(*gui, "status_display"))),
+                 alert ? "pink" : "green");
         QCOMPARE(gui->alert_flash_timer->isActive(), alert);
         if (alert) {
             QCOMPARE(gui->alert_flash_timer->interval(), 500);
@@ -170,17 +171,18 @@ private slots:
     void banner_flashes_ten_times_ending_pink()
     {
         deliver_result(*gui, {a, b, c}, {d});
-        QCOMPARE(name(banner_look(gui->status_display)), "pink");
-        const QString text = gui->status_display->text();
+        QCOMPARE(name(banner_look(widget<QLabel>(*gui, "status_display"))), "pink");
+        const QString text = widget<QLabel>(*gui, "status_display")->text();
 
         // The list flasher ticks in between, as it does in the window; the
         // banner alternates all the same.
         for (int tick = 0; tick < 10; ++tick) {
             gui->toggle_list_flash();
-            const QString before = gui->status_display->styleSheet();
+            const QString before = widget<QLabel>(*gui, "status_display")->styleSheet();
             gui->toggle_alert_flash();
-            QCOMPARE(name(banner_look(gui->status_display)), tick % 2 == 0 ? "red" : "pink");
-            QVERIFY(gui->status_display->styleSheet() != before);
+            QCOMPARE(name(banner_look(widget<QLabel>(*gui, "status_display"))),
+                     tick % 2 == 0 ? "red" : "pink");
+            QVERIFY(widget<QLabel>(*gui, "status_display")->styleSheet() != before);
             QVERIFY(gui->alert_flash_timer->isActive());
         }
 
@@ -188,12 +190,12 @@ private slots:
         const QString phase = view::blink(site_label(*gui, 3));
         gui->toggle_alert_flash(); // the eleventh tick only stops the timer
         QVERIFY(!gui->alert_flash_timer->isActive());
-        QCOMPARE(name(banner_look(gui->status_display)), "pink");
-        QCOMPARE(gui->status_display->text(), text);
+        QCOMPARE(name(banner_look(widget<QLabel>(*gui, "status_display"))), "pink");
+        QCOMPARE(widget<QLabel>(*gui, "status_display")->text(), text);
         // A tick late after the stop flashes no more.
         gui->toggle_alert_flash();
         QVERIFY(!gui->alert_flash_timer->isActive());
-        QCOMPARE(name(banner_look(gui->status_display)), "pink");
+        QCOMPARE(name(banner_look(widget<QLabel>(*gui, "status_display"))), "pink");
         // The banner's ticks left the list's phase alone.
         gui->toggle_list_flash();
         QCOMPARE(view::blink(site_label(*gui, 3)), view::other_blink(phase));
@@ -204,15 +206,16 @@ private slots:
         deliver_result(*gui, {}, {a});
         for (int tick = 0; tick < 7; ++tick)
             gui->toggle_alert_flash();
-        QCOMPARE(name(banner_look(gui->status_display)), "red");
+        QCOMPARE(name(banner_look(widget<QLabel>(*gui, "status_display"))), "red");
 
         deliver_result(*gui, {}, {a, b});
-        QCOMPARE(name(banner_look(gui->status_display)), "pink");
+        QCOMPARE(name(banner_look(widget<QLabel>(*gui, "status_display"))), "pink");
         QVERIFY(gui->alert_flash_timer->isActive());
         // Counted from the first again: red at the next tick, ten changes.
         for (int tick = 0; tick < 10; ++tick) {
             gui->toggle_alert_flash();
-            QCOMPARE(name(banner_look(gui->status_display)), tick % 2 == 0 ? "red" : "pink");
+            QCOMPARE(name(banner_look(widget<QLabel>(*gui, "status_display"))),
+                     tick % 2 == 0 ? "red" : "pink");
         }
         QVERIFY(gui->alert_flash_timer->isActive());
         gui->toggle_alert_flash();
@@ -227,13 +230,14 @@ private slots:
         // Connected after the window's own handler, so it sees each tick's look.
         const QMetaObject::Connection watch =
             connect(gui->alert_flash_timer, &QTimer::timeout, this, [&] {
-                seen.append(QString::fromLatin1(name(banner_look(gui->status_display))));
+                seen.append(
+                    QString::fromLatin1(name(banner_look(widget<QLabel>(*gui, "status_display")))));
             });
         auto unwatch = qScopeGuard([&] { disconnect(watch); });
         deliver_result(*gui, {}, {a});
         QTRY_VERIFY_WITH_TIMEOUT(!gui->alert_flash_timer->isActive(), 10000);
         QCOMPARE(seen, ten_flashes());
-        QCOMPARE(name(banner_look(gui->status_display)), "pink");
+        QCOMPARE(name(banner_look(widget<QLabel>(*gui, "status_display"))), "pink");
     }
 
     void with_the_tone_off_a_failure_still_flashes()
@@ -295,7 +299,7 @@ private slots:
 
         // A rebuild gives fresh labels without a style sheet.
         deliver_result(*gui, {a, b, c, d}, {});
-        for (int row = 0; row < gui->website_list->count(); ++row)
+        for (int row = 0; row < widget<QListWidget>(*gui, "website_list")->count(); ++row)
             QCOMPARE(view::blink(site_label(*gui, row)), QStringLiteral("none"));
         // And none of them blinks at the next tick.
         QCOMPARE(blinking_after_a_tick(*gui), QStringList{});
@@ -305,19 +309,21 @@ private slots:
     // meanwhile neither counts nor flashes, nor sounds the tone.
     void a_late_result_counts_only_sites_still_listed()
     {
-        QTest::mouseClick(gui->sound_button, Qt::LeftButton);
+        QTest::mouseClick(widget<QPushButton>(*gui, "sound_button"), Qt::LeftButton);
         QVERIFY(view::sound_on(*gui));
         QTest::mouseClick(remove_button(*gui, 1), Qt::LeftButton);
         QCOMPARE(view::urls(*gui), (QStringList{a, c, d, off}));
         QCOMPARE(stored_urls(), (QStringList{a, c, d, off}));
         deliver_result(*gui, {a, c, d}, {b});
-        QCOMPARE(gui->status_display->text(), QStringLiteral("ALL SITES AVAILABLE"));
-        QCOMPARE(name(banner_look(gui->status_display)), "green");
-        QCOMPARE(gui->status_label->text(), QStringLiteral("All sites available"));
+        QCOMPARE(widget<QLabel>(*gui, "status_display")->text(),
+                 QStringLiteral("ALL SITES AVAILABLE"));
+        QCOMPARE(name(banner_look(widget<QLabel>(*gui, "status_display"))), "green");
+        QCOMPARE(widget<QLabel>(*gui, "status_label")->text(),
+                 QStringLiteral("All sites available"));
         QVERIFY(!gui->alert_flash_timer->isActive());
         QVERIFY(!gui->tone || !gui->tone->is_playing());
         gui->toggle_list_flash();
-        for (int row = 0; row < gui->website_list->count(); ++row)
+        for (int row = 0; row < widget<QListWidget>(*gui, "website_list")->count(); ++row)
             QVERIFY(site_label(*gui, row)->styleSheet().isEmpty());
     }
 
@@ -351,7 +357,7 @@ private slots:
         delete status_dot(*gui, 1);
         gui->toggle_list_flash(); // neither row is touched, nothing breaks
         QVERIFY(site_label(*gui, 1)->styleSheet().isEmpty());
-        QCOMPARE(gui->site_rows->flashing_rows(), (QVector<int>{0, 1}));
+        QCOMPARE(rows_of(*gui).flashing_rows(), (QVector<int>{0, 1}));
     }
 
     void dots_show_each_state_data()
@@ -400,7 +406,8 @@ private slots:
     {
         deliver_result(*gui, {}, {off});
         QVERIFY(status_dot(*gui, 4)->styleSheet().contains(QLatin1String("#FFFF00")));
-        QCOMPARE(gui->status_display->text(), QStringLiteral("ALL SITES AVAILABLE"));
+        QCOMPARE(widget<QLabel>(*gui, "status_display")->text(),
+                 QStringLiteral("ALL SITES AVAILABLE"));
         QCOMPARE(blinking_after_a_tick(*gui), QStringList{});
     }
 };

@@ -110,22 +110,33 @@ private slots:
 
         KorvaneGUI gui;
         // Nothing has been handled yet: results come through the event loop.
-        QCOMPARE(gui.status_display->text(), QStringLiteral("ALL SITES AVAILABLE"));
-        QVERIFY(gui.status_display->styleSheet().contains(QLatin1String("color: #00AA00")));
-        QVERIFY(gui.status_display->styleSheet().contains(QLatin1String("#CCCC99")));
-        QCOMPARE(gui.status_label->text(), QStringLiteral("Monitoring active"));
-        QCOMPARE(gui.countdown_label->text(), QStringLiteral("Next check: 15:00"));
-        QCOMPARE(gui.pause_button->text(), QStringLiteral("\u23F8 PAUSE MONITORING"));
-        QVERIFY(gui.monitor_indicator->styleSheet().contains(QLatin1String("#00AA00")));
-        QCOMPARE(gui.sound_button->text(), QStringLiteral("\U0001F507 SOUND OFF"));
-        QVERIFY(gui.sound_button->styleSheet().contains(QLatin1String("#666666")));
-        QCOMPARE(gui.beep_duration_input->text(), QStringLiteral("7"));
-        QCOMPARE(gui.beep_frequency_input->text(), QStringLiteral("880"));
-        QCOMPARE(gui.interval_input->text(), QStringLiteral("30"));
-        QCOMPARE(gui.timeout_input->text(), QStringLiteral("4"));
+        QCOMPARE(widget<QLabel>(gui, "status_display")->text(),
+                 QStringLiteral("ALL SITES AVAILABLE"));
+        QVERIFY(widget<QLabel>(gui, "status_display")
+                    ->styleSheet()
+                    .contains(QLatin1String("color: #00AA00")));
+        QVERIFY(
+            widget<QLabel>(gui, "status_display")->styleSheet().contains(QLatin1String("#CCCC99")));
+        QCOMPARE(widget<QLabel>(gui, "status_label")->text(), QStringLiteral("Monitoring active"));
+        QCOMPARE(widget<QLabel>(gui, "countdown_label")->text(),
+                 QStringLiteral("Next check: 15:00"));
+        QCOMPARE(widget<QPushButton>(gui, "pause_button")->text(),
+                 QStringLiteral("\u23F8 PAUSE MONITORING"));
+        QVERIFY(widget<QLabel>(gui, "monitor_indicator")
+                    ->styleSheet()
+                    .contains(QLatin1String("#00AA00")));
+        QCOMPARE(widget<QPushButton>(gui, "sound_button")->text(),
+                 QStringLiteral("\U0001F507 SOUND OFF"));
+        QVERIFY(widget<QPushButton>(gui, "sound_button")
+                    ->styleSheet()
+                    .contains(QLatin1String("#666666")));
+        QCOMPARE(widget<QLineEdit>(gui, "beep_duration_input")->text(), QStringLiteral("7"));
+        QCOMPARE(widget<QLineEdit>(gui, "beep_frequency_input")->text(), QStringLiteral("880"));
+        QCOMPARE(widget<QLineEdit>(gui, "interval_input")->text(), QStringLiteral("30"));
+        QCOMPARE(widget<QLineEdit>(gui, "timeout_input")->text(), QStringLiteral("4"));
 
         // An enabled site shows red until a result says otherwise.
-        QCOMPARE(gui.website_list->count(), 2);
+        QCOMPARE(widget<QListWidget>(gui, "website_list")->count(), 2);
         QVERIFY(status_dot(gui, 0)->styleSheet().contains(QLatin1String("#FF0000")));
         QVERIFY(row_checkbox(gui, 0)->isChecked());
         QVERIFY(status_dot(gui, 1)->styleSheet().contains(QLatin1String("#FFFF00")));
@@ -161,50 +172,62 @@ private slots:
         check_font(section_widget(column, 1)->font(), 14, true);
 
         QLayout *input_row = section_layout(column, 2);
-        QCOMPARE(widget_at(input_row, 0), gui.site_input);
-        QCOMPARE(widget_at(input_row, 1), gui.add_button);
-        QCOMPARE(gui.site_input->placeholderText(), QStringLiteral("Enter website URL (e.g., ") +
-                                                        korvane::build::maker_url() +
-                                                        QStringLiteral(")"));
-        check_font(gui.site_input->font(), 12, false);
-        QCOMPARE(gui.add_button->text(), QStringLiteral("+ ADD"));
-        check_font(gui.add_button->font(), 13, true);
-        QVERIFY(gui.add_button->styleSheet().contains(QLatin1String("#4CAF50")));
-        QVERIFY(gui.add_button->styleSheet().contains(QLatin1String("#45a049")));
+        QCOMPARE(widget_at(input_row, 0), widget<QLineEdit>(gui, "site_input"));
+        QCOMPARE(widget_at(input_row, 1), widget<QPushButton>(gui, "add_button"));
+        QCOMPARE(widget<QLineEdit>(gui, "site_input")->placeholderText(),
+                 QStringLiteral("Enter website URL (e.g., ") + korvane::build::maker_url() +
+                     QStringLiteral(")"));
+        check_font(widget<QLineEdit>(gui, "site_input")->font(), 12, false);
+        QCOMPARE(widget<QPushButton>(gui, "add_button")->text(), QStringLiteral("+ ADD"));
+        check_font(widget<QPushButton>(gui, "add_button")->font(), 13, true);
+        QVERIFY(widget<QPushButton>(gui, "add_button")
+                    ->styleSheet()
+                    .contains(QLatin1String("#4CAF50")));
+        QVERIFY(widget<QPushButton>(gui, "add_button")
+                    ->styleSheet()
+                    .contains(QLatin1String("#45a049")));
 
         QCOMPARE(qobject_cast<QLabel *>(section_widget(column, 3))->text(),
                  QStringLiteral("MONITORED WEBSITES:"));
-        QCOMPARE(section_widget(column, 4), gui.website_list);
-        QVERIFY(gui.website_list->styleSheet().contains(QLatin1String("height: 40px")));
-        QCOMPARE(section_widget(column, 5), gui.status_display);
-        check_font(gui.status_display->font(), 24, true, "Arial");
+        QCOMPARE(section_widget(column, 4), widget<QListWidget>(gui, "website_list"));
+        QVERIFY(widget<QListWidget>(gui, "website_list")
+                    ->styleSheet()
+                    .contains(QLatin1String("height: 40px")));
+        QCOMPARE(section_widget(column, 5), widget<QLabel>(gui, "status_display"));
+        check_font(widget<QLabel>(gui, "status_display")->font(), 24, true, "Arial");
 
         QLayout *control_row = section_layout(column, 6);
-        QCOMPARE(widget_at(control_row, 0), gui.pause_button);
-        QCOMPARE(widget_at(control_row, 1), gui.monitor_indicator);
-        QCOMPARE(gui.monitor_indicator->size(), QSize(20, 20));
+        QCOMPARE(widget_at(control_row, 0), widget<QPushButton>(gui, "pause_button"));
+        QCOMPARE(widget_at(control_row, 1), widget<QLabel>(gui, "monitor_indicator"));
+        QCOMPARE(widget<QLabel>(gui, "monitor_indicator")->size(), QSize(20, 20));
         QVERIFY(is_stretch(control_row, 2));
         QCOMPARE(control_row->itemAt(2)->spacerItem()->sizePolicy().verticalPolicy(),
                  QSizePolicy::Minimum);
-        QCOMPARE(widget_at(control_row, 3), gui.countdown_label);
-        QCOMPARE(widget_at(control_row, 4), gui.status_label);
-        check_font(gui.status_label->font(), 14, true);
+        QCOMPARE(widget_at(control_row, 3), widget<QLabel>(gui, "countdown_label"));
+        QCOMPARE(widget_at(control_row, 4), widget<QLabel>(gui, "status_label"));
+        check_font(widget<QLabel>(gui, "status_label")->font(), 14, true);
 
         QLayout *sound_row = section_layout(column, 7);
-        QCOMPARE(widget_at(sound_row, 0), gui.sound_button);
+        QCOMPARE(widget_at(sound_row, 0), widget<QPushButton>(gui, "sound_button"));
         QVERIFY(is_stretch(sound_row, 1));
-        QCOMPARE(widget_at(sound_row, 2), gui.check_now_button);
-        QCOMPARE(gui.check_now_button->text(), QStringLiteral("\U0001F50D CHECK NOW"));
-        QVERIFY(gui.check_now_button->styleSheet().contains(QLatin1String("#FF9900")));
-        QCOMPARE(gui.check_now_button->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+        QCOMPARE(widget_at(sound_row, 2), widget<QPushButton>(gui, "check_now_button"));
+        QCOMPARE(widget<QPushButton>(gui, "check_now_button")->text(),
+                 QStringLiteral("\U0001F50D CHECK NOW"));
+        QVERIFY(widget<QPushButton>(gui, "check_now_button")
+                    ->styleSheet()
+                    .contains(QLatin1String("#FF9900")));
+        QCOMPARE(widget<QPushButton>(gui, "check_now_button")->sizePolicy().verticalPolicy(),
+                 QSizePolicy::Fixed);
 
         QLayout *settings_row = section_layout(column, 8);
         QCOMPARE(label_text(settings_row, 0), QStringLiteral("SETTINGS:"));
         const QStringList captions{
             QStringLiteral("Beep Duration (s):"), QStringLiteral("Beep Frequency (Hz):"),
             QStringLiteral("Monitoring Interval (min):"), QStringLiteral("Timeout (s):")};
-        const QList<QLineEdit *> inputs{gui.beep_duration_input, gui.beep_frequency_input,
-                                        gui.interval_input, gui.timeout_input};
+        const QList<QLineEdit *> inputs{widget<QLineEdit>(gui, "beep_duration_input"),
+                                        widget<QLineEdit>(gui, "beep_frequency_input"),
+                                        widget<QLineEdit>(gui, "interval_input"),
+                                        widget<QLineEdit>(gui, "timeout_input")};
         // Each caption with its input, so that the row can go on on a
         // second line without parting them.
         for (int i = 0; i < 4; ++i) {
@@ -247,11 +270,12 @@ private slots:
             widgets.append(button);
         for (QLabel *label : labels)
             widgets.append(label);
+        const QLabel *status_line = widget<QLabel>(gui, "status_label");
         for (QWidget *widget : widgets) {
             if (!widget->isVisible())
                 continue;
             // The status line may shorten its text when its tooltip holds it.
-            if (widget == gui.status_label && widget->toolTip() == gui.status_label->text())
+            if (widget == status_line && widget->toolTip() == status_line->text())
                 continue;
             QVERIFY2(widget->width() >= widget->sizeHint().width(),
                      qPrintable(widget->property("text").toString()));

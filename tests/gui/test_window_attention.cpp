@@ -190,7 +190,8 @@ void TestWindowAttention::notification_follows_the_failures()
     QTest::mouseClick(remove_button(*gui, 1), Qt::LeftButton);
     QCOMPARE(korvane::testing::view::urls(*gui), (QStringList{a, c}));
     deliver_result(*gui, {}, {a, b});
-    QCOMPARE(gui->status_display->text(), QStringLiteral("1 SITE(S) UNAVAILABLE"));
+    QCOMPARE(widget<QLabel>(*gui, "status_display")->text(),
+             QStringLiteral("1 SITE(S) UNAVAILABLE"));
     QTest::qWait(200);
     QCOMPARE(service_.calls.size(), 3);
 }

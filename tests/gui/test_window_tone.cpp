@@ -49,7 +49,7 @@ private slots:
         record_for(sink_, 300);
 
         const qint64 clicked = sink_.frames();
-        QTest::mouseClick(gui->sound_button, Qt::LeftButton);
+        QTest::mouseClick(widget<QPushButton>(*gui, "sound_button"), Qt::LeftButton);
         QVERIFY(!view::sound_on(*gui));
         record_for(sink_, 500);
 

@@ -19,6 +19,7 @@
 #include "tests/support/store_probe.h"
 #include "tests/support/store_seeder.h"
 #include "tests/support/window_view.h"
+#include "tests/support/window_widgets.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -130,7 +131,11 @@ inline store::Settings stored_settings()
     return settings;
 }
 
+using korvane::testing::click;
+using korvane::testing::rows_of;
+using korvane::testing::trigger;
 using korvane::testing::wait_first_result;
+using korvane::testing::widget;
 
 // The window on the store as seeded, with its first result handled and the
 // two repeating timers held, so that the test drives the ticks itself.
@@ -179,7 +184,7 @@ inline void show_countdown(KorvaneGUI &gui, qint64 seconds)
 // only its item until it comes near.
 inline QWidget *row_widget(KorvaneGUI &gui, int row)
 {
-    return gui.site_rows->widget(row);
+    return rows_of(gui).widget(row);
 }
 
 inline QLabel *site_label(KorvaneGUI &gui, int row)

@@ -25,6 +25,8 @@
 
 namespace korvane::look {
 
+using korvane::testing::widget;
+
 namespace {
 
 QString site(const char *path)
@@ -146,8 +148,8 @@ Look describe(KorvaneGUI &window)
     Look look;
     describe_children(window, look);
     // Inside the input's border and its rounded corners.
-    const QRect inside = window.site_input->rect().adjusted(6, 6, -6, -6);
-    look.placeholder = ink_colour(window.site_input->grab(inside).toImage());
+    const QRect inside = widget<QLineEdit>(window, "site_input")->rect().adjusted(6, 6, -6, -6);
+    look.placeholder = ink_colour(widget<QLineEdit>(window, "site_input")->grab(inside).toImage());
     return look;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/main_window.h"
+#include "tests/support/window_widgets.h"
 
 #include <QLabel>
 #include <QTest>
@@ -12,7 +13,11 @@ namespace korvane::testing {
 inline bool wait_first_result(const KorvaneGUI &gui)
 {
     return QTest::qWaitFor(
-        [&] { return gui.status_label->text() != QLatin1String("Monitoring active"); }, 5000);
+        [&] {
+            return widget<QLabel>(gui, "status_label")->text() !=
+                   QLatin1String("Monitoring active");
+        },
+        5000);
 }
 
 } // namespace korvane::testing

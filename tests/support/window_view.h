@@ -7,6 +7,7 @@
 #include "gui/button_room.h"
 #include "gui/main_window.h"
 #include "gui/site_rows.h"
+#include "tests/support/window_widgets.h"
 #include "ui/looks.h"
 #include "ui/text_format.h"
 
@@ -21,13 +22,16 @@
 
 namespace korvane::testing::view {
 
+using korvane::testing::rows_of;
+using korvane::testing::widget;
+
 // The URLs of the list, top to bottom: each row's item keeps its URL as the
 // text a screen reader reads (its control characters shown as symbols).
 inline QStringList urls(const KorvaneGUI &gui)
 {
     QStringList shown;
-    for (int row = 0; row < gui.website_list->count(); ++row)
-        shown.append(gui.website_list->item(row)->text());
+    for (int row = 0; row < widget<QListWidget>(gui, "website_list")->count(); ++row)
+        shown.append(widget<QListWidget>(gui, "website_list")->item(row)->text());
     return shown;
 }
 
@@ -39,7 +43,7 @@ inline int row_of(const KorvaneGUI &gui, const QString &url)
 // The row's check box; a row far from the view gets its widgets at once.
 inline QCheckBox *checkbox(KorvaneGUI &gui, int row)
 {
-    QWidget *widget = gui.site_rows->widget(row);
+    QWidget *widget = rows_of(gui).widget(row);
     return widget ? widget->findChild<QCheckBox *>() : nullptr;
 }
 
@@ -68,7 +72,7 @@ inline QHash<QString, bool> ticks(KorvaneGUI &gui)
 inline QList<bool> ticks_in_order(KorvaneGUI &gui)
 {
     QList<bool> shown;
-    for (int row = 0; row < gui.website_list->count(); ++row) {
+    for (int row = 0; row < widget<QListWidget>(gui, "website_list")->count(); ++row) {
         QCheckBox *box = checkbox(gui, row);
         shown.append(box && box->isChecked());
     }
@@ -129,7 +133,7 @@ enum class Dot { none, green, red, yellow };
 inline Dot dot(KorvaneGUI &gui, const QString &url)
 {
     const int row = row_of(gui, url);
-    QWidget *widget = row < 0 ? nullptr : gui.site_rows->widget(row);
+    QWidget *widget = row < 0 ? nullptr : rows_of(gui).widget(row);
     const QLabel *label =
         widget ? widget->findChild<QLabel *>(QStringLiteral("status_indicator")) : nullptr;
     if (!label)
@@ -157,18 +161,19 @@ inline QStringList urls_with(KorvaneGUI &gui, Dot look)
 
 inline bool sound_on(const KorvaneGUI &gui)
 {
-    return gui.sound_button->text() == QStringLiteral("\U0001F50A SOUND ON");
+    return widget<QPushButton>(gui, "sound_button")->text() ==
+           QStringLiteral("\U0001F50A SOUND ON");
 }
 
 inline bool paused(const KorvaneGUI &gui)
 {
-    return gui.pause_button->text() == korvane::looks::resume_text();
+    return widget<QPushButton>(gui, "pause_button")->text() == korvane::looks::resume_text();
 }
 
 // The countdown as shown, in seconds' terms: compare with countdown(n).
 inline QString countdown(const KorvaneGUI &gui)
 {
-    return gui.countdown_label->text();
+    return widget<QLabel>(gui, "countdown_label")->text();
 }
 inline QString countdown(qint64 seconds)
 {
@@ -179,8 +184,10 @@ inline QString countdown(qint64 seconds)
 // frequency, interval, timeout.
 inline QStringList settings_texts(const KorvaneGUI &gui)
 {
-    return {gui.beep_duration_input->text(), gui.beep_frequency_input->text(),
-            gui.interval_input->text(), gui.timeout_input->text()};
+    return {widget<QLineEdit>(gui, "beep_duration_input")->text(),
+            widget<QLineEdit>(gui, "beep_frequency_input")->text(),
+            widget<QLineEdit>(gui, "interval_input")->text(),
+            widget<QLineEdit>(gui, "timeout_input")->text()};
 }
 
 } // namespace korvane::testing::view

@@ -1,0 +1,50 @@
+#pragma once
+
+// The window's widgets and menu actions, reached the way a test drives the
+// window: found by their object names (the site list's rows by their kind),
+// never through the window's members. Qt Widgets only, so the benchmarks
+// drive the window through it too.
+
+#include "gui/main_window.h"
+#include "gui/site_rows.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QLatin1String>
+#include <QtGlobal>
+
+namespace korvane::testing {
+
+// The window's `W` named `name`. A name it lacks (a widget renamed, a name
+// misspelt) ends the run with a message naming it, where a null pointer
+// would only crash.
+template <class W> W *widget(const KorvaneGUI &gui, const char *name)
+{
+    W *found = gui.findChild<W *>(QLatin1String(name));
+    if (!found)
+        qFatal("The window has no %s named \"%s\"", W::staticMetaObject.className(), name);
+    return found;
+}
+
+// Clicks the named button, as the user does.
+inline void click(const KorvaneGUI &gui, const char *name)
+{
+    widget<QAbstractButton>(gui, name)->click();
+}
+
+// Triggers the named menu action, as choosing its menu entry does.
+inline void trigger(const KorvaneGUI &gui, const char *name)
+{
+    widget<QAction>(gui, name)->trigger();
+}
+
+// The site list's rows (the list's one SiteRows).
+inline SiteRows &rows_of(const KorvaneGUI &gui)
+{
+    auto *rows = gui.findChild<SiteRows *>();
+    if (!rows)
+        qFatal("The window has no site rows");
+    return *rows;
+}
+
+} // namespace korvane::testing
