@@ -1,4 +1,4 @@
-#include "app/build_config.h"
+#include "config/build_config.h"
 #include "app/desktop_identity.h"
 #include "app/single_copy.h"
 #include "compat/high_dpi.h"

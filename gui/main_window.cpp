@@ -1,6 +1,6 @@
 #include "gui/main_window.h"
 
-#include "app/build_config.h"
+#include "config/build_config.h"
 #include "gui/site_rows.h"
 
 #include <QCloseEvent>

@@ -43,7 +43,7 @@ window_pattern='^[[:space:]]*#[[:space:]]*include[[:space:]]*"(gui|app)/'
 
 mapfile -t lower < <(git ls-files 'monitor/*.cpp' 'monitor/*.h' 'storage/*.cpp' 'storage/*.h' \
     'ui/*.cpp' 'ui/*.h' 'tone/*.cpp' 'tone/*.h' 'compat/*.cpp' 'compat/*.h' \
-    'session/*.cpp' 'session/*.h')
+    'session/*.cpp' 'session/*.h' 'config/*.h')
 failed=0
 for file in "${lower[@]}"; do
     if grep -n -E "$window_pattern" "$file" | sed "s|^|$file:|" | grep .; then
@@ -68,7 +68,7 @@ for file in "${lower[@]}"; do
     [[ "$folder" == compat ]] && continue
     allowed=$folder
     [[ "$folder" == session ]] && allowed="(session|monitor|storage)"
-    if grep -n -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"(app|gui|monitor|storage|ui|tone|session)/' "$file" |
+    if grep -n -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"(app|gui|config|monitor|storage|ui|tone|session)/' "$file" |
         grep -v -E "#[[:space:]]*include[[:space:]]*\"$allowed/" | sed "s|^|$file:|" | grep .; then
         failed=1
     fi

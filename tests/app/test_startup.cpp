@@ -1,6 +1,6 @@
 // The program started as a process on stores it cannot use: it must end with
 // a clear report and leave the file exactly as it was.
-#include "app/build_config.h"
+#include "config/build_config.h"
 #include "storage/store.h"
 #include "tests/support/store_probe.h"
 #include "tests/support/test_main.h"

@@ -10,7 +10,7 @@
 // tools/fault_matrix.sh sets the full figures through KORVANE_FAULT_LOAD_SITES,
 // KORVANE_FAULT_LOAD_RESULTS and KORVANE_FAULT_RESTARTS.
 
-#include "app/build_config.h"
+#include "config/build_config.h"
 #include "gui/main_window.h"
 #include "gui/site_rows.h"
 #include "monitor/korvane_thread.h"

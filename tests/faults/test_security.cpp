@@ -2,7 +2,7 @@
 // (it is the user's own text) but no message box, report or other host gets
 // it.
 
-#include "app/build_config.h"
+#include "config/build_config.h"
 #include "gui/main_window.h"
 #include "gui/site_rows.h"
 #include "monitor/site_check.h"

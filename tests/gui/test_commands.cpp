@@ -6,7 +6,7 @@
 // exports of other addresses put them into the store behind the window's back,
 // so no worker ever requests them.
 
-#include "app/build_config.h"
+#include "config/build_config.h"
 #include "gui/main_window.h"
 #include "gui/site_rows.h"
 #include "monitor/korvane_thread.h"

@@ -1,7 +1,7 @@
 // The window controller's own duties: construction, starting and replacing the
 // monitor worker without ever running two at once, and closing only once the
 // workers have ended, all while the window keeps responding.
-#include "app/build_config.h"
+#include "config/build_config.h"
 #include "gui/main_window.h"
 #include "monitor/korvane_thread.h"
 #include "monitor/manual_check_thread.h"

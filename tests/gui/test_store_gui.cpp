@@ -1,4 +1,4 @@
-#include "app/build_config.h"
+#include "config/build_config.h"
 #include "gui/main_window.h"
 #include "storage/store.h"
 #include "tests/support/deliver_result.h"

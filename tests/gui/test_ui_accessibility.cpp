@@ -1,7 +1,7 @@
 // The window used from the keyboard and read by a screen reader: the names
 // the assistive tools get, the tab order, the place of the focus on a row
 // through a rebuild, Enter in the input, the menu accelerators and Ctrl+Q.
-#include "app/build_config.h"
+#include "config/build_config.h"
 #include "tests/gui/ui_fixture.h"
 #include "tests/support/test_main.h"
 

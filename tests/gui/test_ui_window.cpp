@@ -1,6 +1,6 @@
 // The window as it opens: its sections in order with their texts, fonts and
 // looks, the links, the menu bar, the About box and closing from the menu.
-#include "app/build_config.h"
+#include "config/build_config.h"
 #include "tests/gui/ui_fixture.h"
 #include "tests/support/dialog_driver.h"
 #include "tests/support/test_main.h"

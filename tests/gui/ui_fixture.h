@@ -7,7 +7,7 @@
 // handled its first worker's result (so only the test feeds results after
 // that), the widgets of a row, and a look into the store through the probe.
 
-#include "app/build_config.h"
+#include "config/build_config.h"
 #include "gui/main_window.h"
 #include "gui/site_rows.h"
 #include "monitor/korvane_thread.h"

@@ -1,4 +1,4 @@
-#include "app/build_config.h"
+#include "config/build_config.h"
 #include "monitor/site_check.h"
 #include "tests/support/socket_compat.h"
 #include "tests/support/test_http_server.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/build_config.h"
+#include "config/build_config.h"
 
 // Writes the store the next window opens: these sites and settings (none:
 // the settings table stays empty, as in a store from before settings were

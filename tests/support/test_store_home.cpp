@@ -1,6 +1,6 @@
 // The test programs keep every store in a folder of their own: not in HOME,
 // which Windows ignores, and never in the user's profile.
-#include "app/build_config.h"
+#include "config/build_config.h"
 #include "gui/main_window.h"
 #include "storage/store.h"
 #include "tests/support/test_main.h"
