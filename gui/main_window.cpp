@@ -2,6 +2,7 @@
 
 #include "app/build_config.h"
 #include "gui/site_rows.h"
+#include "gui/status_banner.h"
 #include "monitor/korvane_thread.h"
 #include "monitor/manual_check_thread.h"
 
@@ -37,13 +38,7 @@ KorvaneGUI::KorvaneGUI(QWidget *parent)
             &korvane::SiteRows::show_removed);
     start_monitoring();
 
-    list_flash_timer = new QTimer(this);
-    connect(list_flash_timer, &QTimer::timeout, this, &KorvaneGUI::toggle_list_flash);
-    list_flash_timer->start(500);
-
-    alert_flash_timer = new QTimer(this);
-    alert_flash_timer->setInterval(500);
-    connect(alert_flash_timer, &QTimer::timeout, this, &KorvaneGUI::toggle_alert_flash);
+    status_banner_->start();
 
     countdown_timer = new QTimer(this);
     connect(countdown_timer, &QTimer::timeout, this, &KorvaneGUI::update_countdown);

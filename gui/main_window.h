@@ -22,9 +22,8 @@ class KorvaneThread;
 class ManualCheckThread;
 
 namespace korvane {
-class DesktopNotifier;
 class SiteRows;
-class ToneGenerator;
+class StatusBanner;
 } // namespace korvane
 
 // The one window and its controller. It owns the monitor's session (the
@@ -83,14 +82,6 @@ public:
     void remove_website(QListWidgetItem *item);
     void toggle_website_enabled(const QString &site, int state);
     void update_status(const QStringList &available, const QStringList &unavailable);
-    void play_alert_sound();
-    // The window's tone, made on first use, the one place it is made.
-    korvane::ToneGenerator &alert_tone();
-    // The desktop's attention for a result's failing sites (those listed and
-    // enabled): the window's urgency on failures, and the desktop notification.
-    void ask_for_attention(const QStringList &failing);
-    void toggle_alert_flash();
-    void toggle_list_flash();
     void toggle_pause();
     void update_monitor_indicator();
     void toggle_sound();
@@ -106,8 +97,6 @@ public:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     // --- fields, in the order they are first set
-    bool flash_state = false;
-    int alert_flash_count = 0;
     // The countdown starts from the built-in interval, before the stored
     // settings are read; it shows the stored one from the first tick on.
     qint64 countdown_seconds =
@@ -130,8 +119,6 @@ public:
     QLineEdit *timeout_input = nullptr;
 
     KorvaneThread *monitor_thread = nullptr;
-    QTimer *list_flash_timer = nullptr;
-    QTimer *alert_flash_timer = nullptr;
     QTimer *countdown_timer = nullptr;
     QPointer<ManualCheckThread> manual_check_thread;
 
@@ -143,13 +130,11 @@ public:
     bool closing = false;
 
     // --- state of the rows and the alerts
-    korvane::ToneGenerator *tone = nullptr;
     // Set once the first show has fitted the window to its screen.
     bool fitted_to_screen = false;
     // The site list's rows: one record each, with the widgets of the rows
     // in and near the view (built by init_ui, owned by the list).
     korvane::SiteRows *site_rows = nullptr;
-    korvane::DesktopNotifier *desktop_notifier = nullptr;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -164,4 +149,6 @@ private:
     void on_lock_taken();
 
     korvane::MonitorSession *session_ = nullptr;
+    // The banner with its flashers and the tone (built by init_ui).
+    korvane::StatusBanner *status_banner_ = nullptr;
 };

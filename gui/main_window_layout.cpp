@@ -6,6 +6,7 @@
 #include "gui/light_palette.h"
 #include "gui/link_focus.h"
 #include "gui/site_rows.h"
+#include "gui/status_banner.h"
 #include "gui/trailing_row.h"
 #include "gui/wrapping_row.h"
 #include "ui/looks.h"
@@ -171,6 +172,9 @@ void KorvaneGUI::init_ui()
     status_display->setAccessibleName(QStringLiteral("Site status"));
     status_display->setAccessibleDescription(status_display->text());
     column->addWidget(status_display);
+    status_banner_ = new korvane::StatusBanner(status_display, this);
+    connect(status_banner_, &korvane::StatusBanner::list_flashed, site_rows,
+            &korvane::SiteRows::flash);
     add_section_gap(column);
 
     // Where the row is too narrow for the status line beside the others (as
@@ -314,9 +318,6 @@ void KorvaneGUI::init_ui()
 
     central->setLayout(column);
     setCentralWidget(central);
-
-    // The window's one tone, made with the window (alert_tone makes it once).
-    alert_tone();
 }
 
 void KorvaneGUI::showEvent(QShowEvent *event)

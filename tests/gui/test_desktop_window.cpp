@@ -190,7 +190,7 @@ class TestDesktopWindow : public QObject {
         gui.show();
         if (!QTest::qWaitForWindowExposed(&gui) || !wait_first_result(gui))
             return {};
-        gui.list_flash_timer->stop();
+        korvane::testing::view::banner(gui).list_flasher().stop();
         gui.countdown_timer->stop();
         gui.countdown_seconds = 900;
         gui.update_countdown_display();
@@ -455,7 +455,7 @@ private slots:
         gui.show();
         QVERIFY(QTest::qWaitForWindowExposed(&gui));
         QVERIFY(wait_first_result(gui));
-        gui.list_flash_timer->stop();
+        korvane::testing::view::banner(gui).list_flasher().stop();
         if (QWidget *focused = QApplication::focusWidget())
             focused->clearFocus();
         QVERIFY(settle(gui));

@@ -92,10 +92,11 @@ private slots:
         QCOMPARE(window.monitor_thread->interval_minutes, qint64(15));
         QCOMPARE(window.monitor_thread->timeout_seconds, qint64(10));
         QVERIFY(!window.monitor_thread->paused);
-        QVERIFY(window.list_flash_timer->isActive());
-        QCOMPARE(window.list_flash_timer->interval(), 500);
-        QVERIFY(!window.alert_flash_timer->isActive());
-        QCOMPARE(window.alert_flash_timer->interval(), 500);
+        const korvane::StatusBanner &banner = view::banner(window);
+        QVERIFY(banner.list_flasher().isActive());
+        QCOMPARE(banner.list_flasher().interval(), 500);
+        QVERIFY(!banner.alert_flasher().isActive());
+        QCOMPARE(banner.alert_flasher().interval(), 500);
         QVERIFY(window.countdown_timer->isActive());
         QCOMPARE(window.countdown_timer->interval(), 1000);
     }
