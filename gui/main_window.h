@@ -148,6 +148,18 @@ private:
     void on_save_caught_up();
     void on_lock_taken();
 
+    // init_ui's sections, top to bottom (main_window_layout.cpp): each adds
+    // its widgets to the column.
+    struct Column;
+    void add_title(Column &column);
+    void add_entry_row(Column &column);
+    void add_site_list(Column &column);
+    void add_banner(Column &column);
+    void add_control_row(Column &column);
+    void add_sound_row(Column &column);
+    void add_settings_row(Column &column);
+    void add_footer(Column &column);
+
     korvane::MonitorSession *session_ = nullptr;
     // The banner with its flashers and the tone (built by init_ui).
     korvane::StatusBanner *status_banner_ = nullptr;
