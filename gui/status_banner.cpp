@@ -42,7 +42,8 @@ StatusBanner::StatusBanner(QLabel *banner, QWidget *window)
     , window_(window)
     , list_flasher_(new QTimer(this))
     , alert_flasher_(new QTimer(this))
-    , tone_(new ToneGenerator(this))
+    // Where the tone finds no sound device, the desktop's beep.
+    , tone_(new ToneGenerator(&QApplication::beep, this))
 {
     setObjectName(QStringLiteral("status_banner"));
     connect(list_flasher_, &QTimer::timeout, this, &StatusBanner::tick_list_flash);
