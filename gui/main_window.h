@@ -18,9 +18,8 @@ class QPushButton;
 class QTimer;
 
 namespace korvane {
-class DesktopNotifier;
 class SiteRows;
-class ToneGenerator;
+class StatusBanner;
 } // namespace korvane
 
 // The one window and its controller. It owns the monitor's session (the
@@ -57,34 +56,12 @@ public:
     // state.
     void show_replaced_store();
 
-    // --- the status, the alerts and the countdown
-    void update_status(const QStringList &available, const QStringList &unavailable);
-    void play_alert_sound();
-    // The window's tone, made on first use, the one place it is made.
-    korvane::ToneGenerator &alert_tone();
-    // The desktop's attention for a result's failing sites (those listed and
-    // enabled): the window's urgency on failures, and the desktop notification.
-    void ask_for_attention(const QStringList &failing);
-    void toggle_alert_flash();
-    void toggle_list_flash();
+    // --- the status and the countdown
     // Shows the session's countdown.
     void update_countdown_display();
     // On the link labels (site labels, footer): one keyboard stop each, the
     // link taken on arrival so Enter opens it, and Tab and Shift+Tab leave.
     bool eventFilter(QObject *watched, QEvent *event) override;
-
-    // --- fields, in the order they are first set
-    bool flash_state = false;
-    int alert_flash_count = 0;
-
-    QTimer *list_flash_timer = nullptr;
-    QTimer *alert_flash_timer = nullptr;
-
-    // --- state of the rows and the alerts
-    korvane::ToneGenerator *tone = nullptr;
-    // Set once the first show has fitted the window to its screen.
-    bool fitted_to_screen = false;
-    korvane::DesktopNotifier *desktop_notifier = nullptr;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -111,6 +88,8 @@ private:
     void add_website();
     void remove_website(QListWidgetItem *item);
     void toggle_website_enabled(const QString &site, int state);
+    // A result as the session tells it (status_banner.cpp).
+    void update_status(const QStringList &available, const QStringList &unavailable);
     void toggle_pause();
     void update_monitor_indicator();
     void toggle_sound();
@@ -124,7 +103,23 @@ private:
     void on_save_caught_up();
     void on_lock_taken();
 
+    // init_ui's sections, top to bottom (main_window_layout.cpp): each adds
+    // its widgets to the column.
+    struct Column;
+    void add_title(Column &column);
+    void add_entry_row(Column &column);
+    void add_site_list(Column &column);
+    void add_banner(Column &column);
+    void add_control_row(Column &column);
+    void add_sound_row(Column &column);
+    void add_settings_row(Column &column);
+    void add_footer(Column &column);
+
     korvane::MonitorSession *session_ = nullptr;
+    // The banner with its flashers and the tone (built by init_ui).
+    korvane::StatusBanner *status_banner_ = nullptr;
+    // Set once the first show has fitted the window to its screen.
+    bool fitted_to_screen = false;
 
     // widgets (built by init_ui, owned by the window)
     QLineEdit *site_input = nullptr;
