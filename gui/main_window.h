@@ -43,22 +43,11 @@ public:
     // The monitor's state and its store, made first and owned by the window.
     korvane::MonitorSession &session() const { return *session_; }
 
-    // --- store_warnings.cpp: what the window says about the store
-    // After a result: the warnings stay while the store lags behind or its
-    // lock is missing.
-    void keep_save_warning();
     // The store's lock could not be written at start (a full disk, a
-    // read-only folder): `take_lock` tries again, true once it holds it.
+    // read-only folder): `take_lock` tries again, true once it holds it
+    // (store_warnings.cpp).
     void run_without_lock(std::function<bool()> take_lock);
-    // Asked when the window is to close: true when it may.
-    bool may_close_with_unsaved_changes();
-    // After an import or a reset: the list and the inputs follow the replaced
-    // state.
-    void show_replaced_store();
 
-    // --- the status and the countdown
-    // Shows the session's countdown.
-    void update_countdown_display();
     // On the link labels (site labels, footer): one keyboard stop each, the
     // link taken on arrival so Enter opens it, and Tab and Shift+Tab leave.
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -68,6 +57,18 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // --- store_warnings.cpp: what the window says about the store
+    // After a result: the warnings stay while the store lags behind or its
+    // lock is missing.
+    void keep_save_warning();
+    // Asked when the window is to close: true when it may.
+    bool may_close_with_unsaved_changes();
+    // After an import or a reset: the list and the inputs follow the replaced
+    // state.
+    void show_replaced_store();
+    // Shows the session's countdown (controls.cpp).
+    void update_countdown_display();
+
     // --- manual_check.cpp: what the session tells of a manual check
     void show_check_started();
     void show_check_finished();

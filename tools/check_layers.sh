@@ -78,4 +78,16 @@ if ((failed)); then
         "move the borrowed piece into the library that uses it" >&2
     exit 1
 fi
+# The window is one view below the program: nothing in gui/ includes app/.
+mapfile -t window_files < <(git ls-files 'gui/*.cpp' 'gui/*.h')
+for file in "${window_files[@]}"; do
+    if grep -n -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"app/' "$file" | sed "s|^|$file:|" | grep .; then
+        failed=1
+    fi
+done
+if ((failed)); then
+    echo "check_layers: the lines above reach from the window up into the program (app/);" \
+        "move the piece below the window" >&2
+    exit 1
+fi
 echo "check_layers: ${#lower[@]} widget-free files include no window, widget or other library header"

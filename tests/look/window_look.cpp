@@ -196,7 +196,8 @@ Look grab_window(Failing failing)
     do
         banner->tick_list_flash();
     while (!banner->flash_state());
-    gui->update_countdown_display();
+    // The countdown label as the next tick shows it.
+    emit gui->session().countdown_changed(gui->session().countdown_seconds());
     gui->show();
     if (!QTest::qWaitForWindowExposed(gui.get()))
         return {};
