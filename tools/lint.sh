@@ -17,8 +17,8 @@ cmake -S "$root" -B "$build" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DKORVANE_BUILD_
     -DKORVANE_BUILD_TESTS=OFF >/dev/null
 # clang-tidy reads the generated moc files too; make them first.
 cmake --build "$build" -j "$(nproc)" >/dev/null
-mapfile -t product < <(git ls-files 'app/*.cpp' 'compat/*.cpp' 'monitor/*.cpp' 'storage/*.cpp' 'ui/*.cpp' \
-    'session/*.cpp' |
+mapfile -t product < <(git ls-files 'app/*.cpp' 'compat/*.cpp' 'monitor/*.cpp' 'storage/*.cpp' 'ui/*.cpp' 'tone/*.cpp' \
+    'session/*.cpp' 'gui/*.cpp' |
     grep -v -E '_(windows|macos)\.cpp$')
 echo "clang-tidy: checking ${#product[@]} files"
 printf '%s\n' "${product[@]}" |
