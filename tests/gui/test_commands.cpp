@@ -246,8 +246,10 @@ bool make_link(const QString &target, const QString &link, bool symbolic)
     const std::wstring to = QDir::toNativeSeparators(target).toStdWString();
     if (!symbolic)
         return ::CreateHardLinkW(from.c_str(), to.c_str(), nullptr) != 0;
+    // Wine's says it made one and makes nothing: the link must be there.
     return ::CreateSymbolicLinkW(from.c_str(), to.c_str(),
-                                 SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) != 0;
+                                 SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) != 0 &&
+           ::GetFileAttributesW(from.c_str()) != INVALID_FILE_ATTRIBUTES;
 #else
     const QByteArray from = QFile::encodeName(link);
     const QByteArray to = QFile::encodeName(target);
