@@ -37,7 +37,7 @@ QString lock_path(const QString &store_file)
 QString unanswered_reason(const QString &store_file)
 {
     return QStringLiteral("%1: is used by another copy of Korvane, which does not answer")
-        .arg(store_file);
+        .arg(QDir::toNativeSeparators(store_file));
 }
 
 QString server_name(const QString &store_file)
