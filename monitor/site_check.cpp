@@ -20,7 +20,10 @@ QString user_agent()
 
 long tls_options()
 {
-    return 0;
+    // Schannel fails a certificate whose revocation server it cannot reach
+    // (a firewall, a captive portal, the server down); best effort fails
+    // only one known to be revoked. Other TLS libraries ignore the flag.
+    return CURLSSLOPT_REVOKE_BEST_EFFORT;
 }
 
 namespace {
