@@ -111,8 +111,10 @@ done
 sleep 2
 wine taskkill /F /IM korvane_test_app.exe >/dev/null 2>&1 || true
 wait "$seeder" 2>/dev/null || true
-unset WINEQT_QPA_PLATFORM
-wine "$build/korvane-windows/korvane.exe" >"$scratch/korvane.log" 2>&1 &
+# As a user starts it: its own folder's DLLs and plugins, not the tests'.
+unset WINEQT_QPA_PLATFORM WINEQT_PLUGIN_PATH WINEPATH
+# Wine names every DLL it loads, for the check of the folder below.
+WINEDEBUG=+loaddll wine "$build/korvane-windows/korvane.exe" >"$scratch/korvane.log" 2>&1 &
 program=$!
 sleep 8
 shot="$build/korvane-wine.png"
@@ -126,7 +128,20 @@ if [ "$program_status" -eq 0 ] && [ -s "$profile/.korvane/monitor.db" ]; then
     echo "korvane.exe: window shown, closed, exit code 0"
 else
     echo "FAILED: korvane.exe under Wine ended with $program_status" >&2
-    cat "$scratch/korvane.log" >&2
+    grep -v ':trace:loaddll:' "$scratch/korvane.log" >&2
+    status=1
+fi
+# The folder holds only what the program loaded: a DLL or plugin it never
+# loads is weight in the download and one more file to keep up to date.
+unused=()
+while read -r dll; do
+    loaded_as="Loaded L\"$(winepath -w "$dll" 2>/dev/null | sed 's/\\/\\\\/g')\""
+    grep -qiF "$loaded_as" "$scratch/korvane.log" || unused+=("${dll#"$build/korvane-windows/"}")
+done < <(find "$build/korvane-windows" -type f -iname '*.dll' | sort)
+if [ ${#unused[@]} -eq 0 ]; then
+    echo "korvane.exe loaded every DLL and plugin of its folder."
+else
+    echo "FAILED: korvane.exe never loaded these DLLs of its folder: ${unused[*]}" >&2
     status=1
 fi
 echo "== Wine test run: $((SECONDS - start)) s"
