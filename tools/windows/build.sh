@@ -72,31 +72,37 @@ copy_dlls() {
     done
 }
 
+# Copies the given Qt plugins into `folder`.
+copy_plugins() {
+    local folder="$1" plugin
+    shift
+    for plugin in "$@"; do
+        mkdir -p "$folder/$(dirname "$plugin")"
+        cp "$sysroot/plugins/$plugin" "$folder/$plugin"
+    done
+}
+
 layout="$build/korvane-windows"
 rm -rf "$layout"
 mkdir -p "$layout"
 cp "$build/app/korvane.exe" "$layout/"
-# The plugins Qt loads: the Windows platform and its style, the offscreen
-# platform (headless runs), the icon reader and the audio output.
-plugins=(
-    platforms/qwindows.dll platforms/qoffscreen.dll styles/qwindowsvistastyle.dll
-    imageformats/qico.dll audio/qtaudio_windows.dll
-)
-for plugin in "${plugins[@]}"; do
-    if [ -e "$sysroot/plugins/$plugin" ]; then
-        mkdir -p "$layout/$(dirname "$plugin")"
-        cp "$sysroot/plugins/$plugin" "$layout/$plugin"
-    fi
-done
+# The plugins the program loads: the Windows platform and its style, and the
+# icon reader. Its tone is the system beep, so neither Qt Multimedia nor its
+# audio plugin goes with it.
+copy_plugins "$layout" platforms/qwindows.dll styles/qwindowsvistastyle.dll imageformats/qico.dll
 mapfile -t loaded < <(find "$layout" -name '*.exe' -o -name '*.dll')
 copy_dlls "$layout" "${loaded[@]}"
 
-# The tests run beside the same DLLs: one folder they all find on the path.
+# The tests run beside the same DLLs and those they need besides: the
+# offscreen platform for headless runs and the audio output of the tone's
+# tests. One folder they all find on the path.
 runtime="$build/test-runtime"
 rm -rf "$runtime"
 cp -r "$layout" "$runtime"
 rm "$runtime/korvane.exe"
-mapfile -t tests < <(find "$build/tests" -name '*.exe')
+copy_plugins "$runtime" platforms/qoffscreen.dll audio/qtaudio_windows.dll
+mapfile -t tests < <(find "$build/tests" -name '*.exe' -o -name '*.dll')
+mapfile -t -O "${#tests[@]}" tests < <(find "$runtime" -name '*.dll')
 copy_dlls "$runtime" "${tests[@]}"
 
 echo "Runnable folder: $layout ($(du -sh "$layout" | cut -f1))"
