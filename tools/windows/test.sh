@@ -2,7 +2,9 @@
 # Builds Korvane for Windows (tools/windows/build.sh) and runs every test
 # under Wine: a Wine prefix of its own for this run, the offscreen platform,
 # and a network namespace with only the loopback, so nothing can leave the
-# machine. Prints CTest's summary; exits non-zero when a test fails.
+# machine. Then starts korvane.exe from its folder, and installs, starts and
+# uninstalls the installer's copy (tests/windows/check_installer.sh). Prints
+# CTest's summary; exits non-zero when a test or a check fails.
 #
 #   tools/windows/test.sh [extra ctest arguments, e.g. -R test_store]
 set -euo pipefail
@@ -144,5 +146,7 @@ else
     echo "FAILED: korvane.exe never loaded these DLLs of its folder: ${unused[*]}" >&2
     status=1
 fi
+# The installer and the zip, on the same store of loopback sites.
+"$source_dir/tests/windows/check_installer.sh" "$build" "$profile" || status=1
 echo "== Wine test run: $((SECONDS - start)) s"
 exit "$status"
