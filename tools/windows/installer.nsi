@@ -27,6 +27,7 @@ InstallDir "$LOCALAPPDATA\Programs\Korvane"
 InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
 SetCompressor /SOLID lzma
 ShowInstDetails nevershow
+BrandingText "Korvane ${KORVANE_VERSION}"
 ShowUninstDetails nevershow
 
 ; The installer's own file properties.
@@ -42,6 +43,8 @@ VIAddVersionKey "LegalCopyright" "All rights reserved by ${KORVANE_COMPANY}."
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
 !define MUI_ABORTWARNING
+; The tree as wide as the page, so that the sign-in choice reads whole.
+!define MUI_COMPONENTSPAGE_SMALLDESC
 !define MUI_FINISHPAGE_RUN "$INSTDIR\korvane.exe"
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_COMPONENTS
