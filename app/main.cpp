@@ -86,9 +86,7 @@ int run(int argc, char *argv[])
                     break;
             }
             if (waited.elapsed() > 15000)
-                return refuse(QStringLiteral("%1: is used by another copy of Korvane, which does "
-                                             "not answer")
-                                  .arg(file));
+                return refuse(single_copy::unanswered_reason(file));
             QThread::msleep(200);
         }
         window = std::make_unique<KorvaneGUI>();

@@ -34,6 +34,12 @@ QString lock_path(const QString &store_file)
     return store_file + QStringLiteral(".lock");
 }
 
+QString unanswered_reason(const QString &store_file)
+{
+    return QStringLiteral("%1: is used by another copy of Korvane, which does not answer")
+        .arg(QDir::toNativeSeparators(store_file));
+}
+
 QString server_name(const QString &store_file)
 {
     // The same store reached by another path is still the same store.

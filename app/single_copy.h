@@ -23,6 +23,9 @@ enum class Claim {
 };
 
 QString lock_path(const QString &store_file);
+// Why a copy gives up on `store_file`: a running copy holds it and does not
+// answer.
+QString unanswered_reason(const QString &store_file);
 // The socket of the copy that owns `store_file`; its folder must exist.
 QString server_name(const QString &store_file);
 

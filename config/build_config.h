@@ -11,6 +11,9 @@ QStringList default_websites();
 QString maker_url();
 QString maker_host();
 QString version();
+// The product and its maker as the About box names them.
+QString product_name();
+QString company_name();
 // The folder whose .korvane holds the store: the user's home in the program;
 // in the test builds the folder named by KORVANE_TEST_HOME, or else one fixed
 // at build time, never the user's own.

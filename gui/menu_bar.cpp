@@ -62,10 +62,11 @@ void KorvaneGUI::show_about()
     const QString maker = korvane::build::maker_url().toHtmlEscaped();
     QMessageBox::about(
         this, QStringLiteral("About Korvane"),
-        QStringLiteral("<h2>Halcyra %1</h2>"
+        QStringLiteral("<h2>%1 %2</h2>"
                        "<p>A desktop application that monitors web sites and alerts you when "
                        "one stops answering.</p>"
-                       "<p>Developed by <b>Quorvex</b></p>"
-                       "<p>Visit us at: <a href=\"%2\">%2</a></p>")
-            .arg(korvane::build::version(), maker));
+                       "<p>Developed by <b>%3</b></p>"
+                       "<p>Visit us at: <a href=\"%4\">%4</a></p>")
+            .arg(korvane::build::product_name().toHtmlEscaped(), korvane::build::version(),
+                 korvane::build::company_name().toHtmlEscaped(), maker));
 }

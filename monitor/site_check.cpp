@@ -18,6 +18,14 @@ QString user_agent()
     return QStringLiteral("Korvane/" KORVANE_VERSION);
 }
 
+long tls_options()
+{
+    // Schannel fails a certificate whose revocation server it cannot reach
+    // (a firewall, a captive portal, the server down); best effort fails
+    // only one known to be revoked. Other TLS libraries ignore the flag.
+    return CURLSSLOPT_REVOKE_BEST_EFFORT;
+}
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -291,6 +299,7 @@ bool configure(CURL *easy, Exchange &exchange, std::chrono::milliseconds timeout
     set(curl_easy_setopt(easy, CURLOPT_USERAGENT, agent.c_str()));
     set(curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L));
     set(curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L));
+    set(curl_easy_setopt(easy, CURLOPT_SSL_OPTIONS, tls_options()));
     // The connect is bounded here; every wait for data after it is bounded
     // by the request loop, and the whole exchange is not (the body is cut
     // short instead).

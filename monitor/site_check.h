@@ -29,4 +29,7 @@ CheckResult check_sites(const QStringList &urls, std::chrono::milliseconds timeo
 // The User-Agent sent with every request.
 QString user_agent();
 
+// The TLS options (CURLOPT_SSL_OPTIONS) every request carries.
+long tls_options();
+
 } // namespace korvane

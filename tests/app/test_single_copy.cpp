@@ -117,6 +117,20 @@ private slots:
         QCOMPARE(second_calls, 0);
     }
 
+    // Qt writes paths with forward slashes everywhere; a Windows user reads
+    // the store's path in a message the Windows way.
+    void the_unanswered_reason_names_the_store_as_the_system_writes_it()
+    {
+        const QString reason = single_copy::unanswered_reason(store);
+        QCOMPARE(reason, QDir::toNativeSeparators(store) +
+                             QStringLiteral(": is used by another copy of Korvane, which does "
+                                            "not answer"));
+#ifdef Q_OS_WIN
+        QVERIFY2(!reason.contains(QLatin1Char('/')), qPrintable(reason));
+        QVERIFY2(reason.contains(QLatin1Char('\\')), qPrintable(reason));
+#endif
+    }
+
     void nobody_answers_where_nobody_listens()
     {
         QVERIFY(!single_copy::ask_owner_to_show(name(), 2000));

@@ -36,6 +36,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
 
 #ifdef Q_OS_UNIX
@@ -44,6 +45,9 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
+#ifdef Q_OS_WIN
+#include <windows.h>
 #endif
 
 using korvane::store::Settings;
@@ -234,6 +238,27 @@ bool worker_runs(const KorvaneGUI &window, const QStringList &sites, qint64 inte
     const std::optional<korvane::MonitorWorker> worker = window.session().monitor_worker();
     return !window.session().restart_pending() && worker && worker->urls == sites &&
            worker->interval_minutes == interval && worker->paused == paused;
+}
+
+// The file system's own links, which Qt makes only on POSIX systems (on
+// Windows QFile::link makes a shortcut, a file of its own).
+bool make_link(const QString &target, const QString &link, bool symbolic)
+{
+#ifdef Q_OS_WIN
+    const std::wstring from = QDir::toNativeSeparators(link).toStdWString();
+    const std::wstring to = QDir::toNativeSeparators(target).toStdWString();
+    if (!symbolic)
+        return ::CreateHardLinkW(from.c_str(), to.c_str(), nullptr) != 0;
+    // Wine's says it made one and makes nothing: the link must be there.
+    return ::CreateSymbolicLinkW(from.c_str(), to.c_str(),
+                                 SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) != 0 &&
+           ::GetFileAttributesW(from.c_str()) != INVALID_FILE_ATTRIBUTES;
+#else
+    const QByteArray from = QFile::encodeName(link);
+    const QByteArray to = QFile::encodeName(target);
+    return (symbolic ? ::symlink(to.constData(), from.constData())
+                     : ::link(to.constData(), from.constData())) == 0;
+#endif
 }
 
 } // namespace
@@ -449,11 +474,10 @@ void TestCommands::export_onto_the_store_is_refused_data()
     QTest::newRow("a relative path to it") << "relative";
 }
 
+// On Windows the store's identity is its volume and file index, taken
+// through a handle: the rows run there too.
 void TestCommands::export_onto_the_store_is_refused()
 {
-#ifndef Q_OS_UNIX
-    QSKIP("needs POSIX links");
-#else
     QFETCH(QString, target);
     KorvaneGUI window;
     QVERIFY(wait_first_result(window));
@@ -463,16 +487,16 @@ void TestCommands::export_onto_the_store_is_refused()
     QString path = db_file();
     if (target == QLatin1String("symlink")) {
         path = file_path(QStringLiteral("backup.json"));
-        QVERIFY(QFile::link(db_file(), path));
-    } else if (target == QLatin1String("hard link")) {
 #ifdef Q_OS_WIN
-        QSKIP("hard links are made with POSIX link() here");
+        // Windows lets only administrators and developer mode make them.
+        if (!make_link(db_file(), path, true))
+            QSKIP("symbolic links cannot be made here");
 #else
-        path = file_path(QStringLiteral("backup.json"));
-        QCOMPARE(
-            ::link(QFile::encodeName(db_file()).constData(), QFile::encodeName(path).constData()),
-            0);
+        QVERIFY(make_link(db_file(), path, true));
 #endif
+    } else if (target == QLatin1String("hard link")) {
+        path = file_path(QStringLiteral("backup.json"));
+        QVERIFY(make_link(db_file(), path, false));
     } else if (target == QLatin1String("relative")) {
         path = korvane::store::store_folder(korvane::build::store_home()) +
                QStringLiteral("/../.korvane/monitor.db");
@@ -493,7 +517,6 @@ void TestCommands::export_onto_the_store_is_refused()
     click(window, "sound_button");
     QCOMPARE(stored_settings(), QStringList{QStringLiteral("2|440|7|1|1")});
     QVERIFY(korvane::store::open_store(db_file()));
-#endif
 }
 
 // Exporting again to the same backup replaces it: an existing file is not

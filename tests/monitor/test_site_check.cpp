@@ -402,6 +402,23 @@ private slots:
         QVERIFY2(elapsed < 3000, qPrintable(QString::number(elapsed)));
     }
 
+    // Windows' TLS (Schannel) asks each certificate's revocation server and,
+    // by default, fails a site whose server it cannot reach: a firewall or a
+    // captive portal then marks sound sites red. Best effort fails only a
+    // certificate known to be revoked; the check itself stays on. (Under
+    // Wine no revocation server can be made unreachable for one certificate,
+    // so the options every check sets are what is tested.)
+    void revocation_is_checked_at_best_effort()
+    {
+        const long options = korvane::tls_options();
+        QVERIFY2(options & CURLSSLOPT_REVOKE_BEST_EFFORT, qPrintable(QString::number(options)));
+        QVERIFY2(!(options & CURLSSLOPT_NO_REVOKE), qPrintable(QString::number(options)));
+        // This libcurl takes them, or no site would be requested at all.
+        const std::unique_ptr<CURL, void (*)(CURL *)> easy(curl_easy_init(), curl_easy_cleanup);
+        QVERIFY(easy);
+        QCOMPARE(curl_easy_setopt(easy.get(), CURLOPT_SSL_OPTIONS, options), CURLE_OK);
+    }
+
     void untrusted_certificate_is_unavailable()
     {
 #ifdef Q_OS_WIN

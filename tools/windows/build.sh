@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Cross-builds korvane.exe and the tests for 64-bit Windows with the toolchain
-# of tools/windows/toolchain.sh, then lays out a folder that runs as it is:
-# the program, the DLLs it loads and Qt's plugins.
+# of tools/windows/toolchain.sh, then lays out a folder that runs as it is
+# (the program, the DLLs and the Qt plugins it loads) and packs it twice: an
+# installer (NSIS, tools/windows/installer.nsi) and a portable zip.
 #
 #   tools/windows/build.sh [build folder] [extra CMake arguments...]
 #
-# The build folder defaults to build-windows; the runnable folder is
-# <build folder>/korvane-windows.
+# The build folder defaults to build-windows; in it the runnable folder is
+# korvane-windows, beside korvane-<version>-setup.exe and
+# korvane-<version>-windows-x64.zip.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -20,6 +22,10 @@ host=x86_64-w64-mingw32
 
 if [ ! -e "$toolchain/stamps/complete" ]; then
     echo "No Windows toolchain in $toolchain: run tools/windows/toolchain.sh first" >&2
+    exit 1
+fi
+if ! command -v makensis >/dev/null 2>&1; then
+    echo "No makensis for the installer: run tools/windows/toolchain.sh (it installs nsis)" >&2
     exit 1
 fi
 
@@ -72,31 +78,74 @@ copy_dlls() {
     done
 }
 
+# Copies the given Qt plugins into `folder`.
+copy_plugins() {
+    local folder="$1" plugin
+    shift
+    for plugin in "$@"; do
+        mkdir -p "$folder/$(dirname "$plugin")"
+        cp "$sysroot/plugins/$plugin" "$folder/$plugin"
+    done
+}
+
 layout="$build/korvane-windows"
 rm -rf "$layout"
 mkdir -p "$layout"
 cp "$build/app/korvane.exe" "$layout/"
-# The plugins Qt loads: the Windows platform and its style, the offscreen
-# platform (headless runs), the icon reader and the audio output.
-plugins=(
-    platforms/qwindows.dll platforms/qoffscreen.dll styles/qwindowsvistastyle.dll
-    imageformats/qico.dll audio/qtaudio_windows.dll
-)
-for plugin in "${plugins[@]}"; do
-    if [ -e "$sysroot/plugins/$plugin" ]; then
-        mkdir -p "$layout/$(dirname "$plugin")"
-        cp "$sysroot/plugins/$plugin" "$layout/$plugin"
-    fi
-done
+# The plugins the program loads: the Windows platform and its style, and the
+# icon reader. Its tone is the system beep, so neither Qt Multimedia nor its
+# audio plugin goes with it.
+copy_plugins "$layout" platforms/qwindows.dll styles/qwindowsvistastyle.dll imageformats/qico.dll
 mapfile -t loaded < <(find "$layout" -name '*.exe' -o -name '*.dll')
 copy_dlls "$layout" "${loaded[@]}"
 
-# The tests run beside the same DLLs: one folder they all find on the path.
+# The tests run beside the same DLLs and those they need besides: the
+# offscreen platform for headless runs and the audio output of the tone's
+# tests. One folder they all find on the path.
 runtime="$build/test-runtime"
 rm -rf "$runtime"
 cp -r "$layout" "$runtime"
 rm "$runtime/korvane.exe"
-mapfile -t tests < <(find "$build/tests" -name '*.exe')
+copy_plugins "$runtime" platforms/qoffscreen.dll audio/qtaudio_windows.dll
+mapfile -t tests < <(find "$build/tests" -name '*.exe' -o -name '*.dll')
+mapfile -t -O "${#tests[@]}" tests < <(find "$runtime" -name '*.dll')
 copy_dlls "$runtime" "${tests[@]}"
 
 echo "Runnable folder: $layout ($(du -sh "$layout" | cut -f1))"
+
+# The installer: what to install and, in the reverse order, what to remove.
+version="$(sed -n 's/^!define KORVANE_VERSION "\(.*\)"$/\1/p' "$build/korvane-setup.nsh")"
+lists="$build/installer"
+rm -rf "$lists"
+mkdir -p "$lists"
+mapfile -t files < <(cd "$layout" && find . -type f | sed 's|^\./||' | sort)
+mapfile -t folders < <(cd "$layout" && find . -mindepth 1 -type d | sed 's|^\./||' | sort -r)
+{
+    for file in "${files[@]}"; do
+        folder="$(dirname "$file")"
+        [ "$folder" = . ] && folder="" || folder="\\${folder//\//\\}"
+        echo "SetOutPath \"\$INSTDIR$folder\""
+        echo "File \"$layout/$file\""
+    done
+} >"$lists/files.nsh"
+{
+    for file in "${files[@]}"; do
+        echo "Delete \"\$INSTDIR\\${file//\//\\}\""
+    done
+    for folder in "${folders[@]}"; do
+        echo "RMDir \"\$INSTDIR\\${folder//\//\\}\""
+    done
+} >"$lists/unfiles.nsh"
+setup="$build/korvane-$version-setup.exe"
+makensis -V2 -DBUILD="$build" -DICON="$source_dir/data/icons/korvane.ico" \
+    -DFILES="$lists/files.nsh" -DUNFILES="$lists/unfiles.nsh" -DOUTFILE="$setup" \
+    "$here/installer.nsi"
+echo "Installer: $setup ($(du -sh "$setup" | cut -f1))"
+
+# The portable zip: the same folder, named Korvane inside the archive.
+zip="$build/korvane-$version-windows-x64.zip"
+rm -rf "$lists/zip" "$zip"
+mkdir -p "$lists/zip"
+cp -r "$layout" "$lists/zip/Korvane"
+(cd "$lists/zip" && cmake -E tar cf "$zip" --format=zip Korvane)
+echo "Portable zip: $zip ($(du -sh "$zip" | cut -f1))"

@@ -2,7 +2,9 @@
 # Builds Korvane for Windows (tools/windows/build.sh) and runs every test
 # under Wine: a Wine prefix of its own for this run, the offscreen platform,
 # and a network namespace with only the loopback, so nothing can leave the
-# machine. Prints CTest's summary; exits non-zero when a test fails.
+# machine. Then starts korvane.exe from its folder, and installs, starts and
+# uninstalls the installer's copy (tests/windows/check_installer.sh). Prints
+# CTest's summary; exits non-zero when a test or a check fails.
 #
 #   tools/windows/test.sh [extra ctest arguments, e.g. -R test_store]
 set -euo pipefail
@@ -111,8 +113,10 @@ done
 sleep 2
 wine taskkill /F /IM korvane_test_app.exe >/dev/null 2>&1 || true
 wait "$seeder" 2>/dev/null || true
-unset WINEQT_QPA_PLATFORM
-wine "$build/korvane-windows/korvane.exe" >"$scratch/korvane.log" 2>&1 &
+# As a user starts it: its own folder's DLLs and plugins, not the tests'.
+unset WINEQT_QPA_PLATFORM WINEQT_PLUGIN_PATH WINEPATH
+# Wine names every DLL it loads, for the check of the folder below.
+WINEDEBUG=+loaddll wine "$build/korvane-windows/korvane.exe" >"$scratch/korvane.log" 2>&1 &
 program=$!
 sleep 8
 shot="$build/korvane-wine.png"
@@ -126,8 +130,23 @@ if [ "$program_status" -eq 0 ] && [ -s "$profile/.korvane/monitor.db" ]; then
     echo "korvane.exe: window shown, closed, exit code 0"
 else
     echo "FAILED: korvane.exe under Wine ended with $program_status" >&2
-    cat "$scratch/korvane.log" >&2
+    grep -v ':trace:loaddll:' "$scratch/korvane.log" >&2
     status=1
 fi
+# The folder holds only what the program loaded: a DLL or plugin it never
+# loads is weight in the download and one more file to keep up to date.
+unused=()
+while read -r dll; do
+    loaded_as="Loaded L\"$(winepath -w "$dll" 2>/dev/null | sed 's/\\/\\\\/g')\""
+    grep -qiF "$loaded_as" "$scratch/korvane.log" || unused+=("${dll#"$build/korvane-windows/"}")
+done < <(find "$build/korvane-windows" -type f -iname '*.dll' | sort)
+if [ ${#unused[@]} -eq 0 ]; then
+    echo "korvane.exe loaded every DLL and plugin of its folder."
+else
+    echo "FAILED: korvane.exe never loaded these DLLs of its folder: ${unused[*]}" >&2
+    status=1
+fi
+# The installer and the zip, on the same store of loopback sites.
+"$source_dir/tests/windows/check_installer.sh" "$build" "$profile" || status=1
 echo "== Wine test run: $((SECONDS - start)) s"
 exit "$status"

@@ -17,11 +17,6 @@ prefix="$root/sysroot"
 src="$root/src"
 stamps="$root/stamps"
 
-if [ -e "$stamps/complete" ]; then
-    echo "Windows toolchain ready in $root"
-    exit 0
-fi
-mkdir -p "$prefix" "$src" "$stamps" "$root/bin"
 
 # step NAME COMMAND...: runs COMMAND once, printing what it does and its time.
 step() {
@@ -46,9 +41,12 @@ as_root() {
     fi
 }
 
+# The cross compilers, Wine and a virtual display for the tests (xwininfo
+# finds the program's window), NSIS for the installer, and what the source
+# packages need to build.
 apt_packages=(
     mingw-w64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
-    wine wine64 xvfb xauth util-linux iproute2
+    wine wine64 xvfb xauth x11-utils util-linux iproute2 nsis
     dpkg-dev build-essential perl python3 tcl nlohmann-json3-dev
 )
 
@@ -57,6 +55,25 @@ install_packages() {
     as_root env DEBIAN_FRONTEND=noninteractive \
         apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends "${apt_packages[@]}"
 }
+
+# A toolchain built before a package joined the list gets it all the same.
+missing_packages() {
+    local package
+    for package in "${apt_packages[@]}"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+            return 0
+    done
+    return 1
+}
+
+if [ -e "$stamps/complete" ]; then
+    if missing_packages; then
+        install_packages
+    fi
+    echo "Windows toolchain ready in $root"
+    exit 0
+fi
+mkdir -p "$prefix" "$src" "$stamps" "$root/bin"
 
 # apt-get source needs deb-src lines beside the deb ones.
 add_source_lines() {
