@@ -1,7 +1,7 @@
 // What Windows reads of korvane.exe before the program runs: the file
 // properties Explorer shows, the manifest that sets how the program is
 // treated, and, in a release build, no symbols or debug sections.
-#include "app/build_config.h"
+#include "config/build_config.h"
 #include "tests/support/test_main.h"
 
 #include <QDir>
