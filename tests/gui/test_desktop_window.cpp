@@ -34,6 +34,13 @@ bool dark_kde_run()
     return qEnvironmentVariableIntValue("KORVANE_TEST_DARK_KDE") == 1;
 }
 
+// The scale the desktop of an X11 run asks for through its font DPI (120 for
+// 125 %, 144 for 150 %, 168 for 175 %), or 0 where the run sets none.
+qreal desktop_scale()
+{
+    return qEnvironmentVariable("KORVANE_TEST_DESKTOP_SCALE").toDouble();
+}
+
 // The colours of a dark scheme: light text on dark backgrounds.
 QPalette made_up_dark_palette()
 {
@@ -298,6 +305,38 @@ private slots:
                          qPrintable(size));
         }
         check_every_control_whole(gui);
+    }
+
+    // At a desktop's fractional scale the window takes that scale as it is
+    // (not rounded to 1 or 2) and opens whole inside the free area, every
+    // control whole, however far the screen's room made it shrink.
+    void opens_whole_at_the_desktops_scale()
+    {
+        if (desktop_scale() == 0)
+            QSKIP("only on an X server whose desktop asks for a scale");
+        seed_store({{refused("a"), true}, {refused("b"), false}});
+        KorvaneGUI gui;
+        gui.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&gui));
+        QVERIFY(wait_first_result(gui));
+        gui.status_label->setText(QStringLiteral("Database imported successfully"));
+        QVERIFY(settle(gui));
+        const QRect available = gui.screen()->availableGeometry();
+        QVERIFY2(
+            available.contains(gui.frameGeometry()),
+            qPrintable(QStringLiteral("window %1x%2+%3+%4 on %5x%6 (%7 device pixels wide)")
+                           .arg(gui.frameGeometry().width())
+                           .arg(gui.frameGeometry().height())
+                           .arg(gui.frameGeometry().x())
+                           .arg(gui.frameGeometry().y())
+                           .arg(available.width())
+                           .arg(available.height())
+                           .arg(qRound(gui.frameGeometry().width() * gui.devicePixelRatioF()))));
+        check_every_control_whole(gui);
+        QCOMPARE(gui.devicePixelRatioF(), desktop_scale());
+        // The fonts keep their size in the layout's pixels: the scale enlarges
+        // them, not the font DPI as well.
+        QCOMPARE(gui.logicalDpiY(), 96);
     }
 
     void shrinks_to_1000_by_700_with_every_control_whole_data()
