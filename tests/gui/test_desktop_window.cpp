@@ -165,6 +165,16 @@ void check_every_control_whole(KorvaneGUI &gui)
     QVERIFY2(gui.website_list->viewport()->height() >= 40, qPrintable(describe(gui.website_list)));
 }
 
+// The width the window opens at: 900, or, on a screen too short for the
+// status line's own line below the countdown, as wide as the line beside it
+// needs (and the screen has).
+bool opens_at_its_width(const KorvaneGUI &gui)
+{
+    const bool beside = gui.status_label->y() == gui.countdown_label->y();
+    return beside ? gui.width() >= 900 && gui.width() <= gui.screen()->availableGeometry().width()
+                  : gui.width() == 900;
+}
+
 bool settle(KorvaneGUI &gui)
 {
     QTest::qWait(50); // the layout follows a resize or new texts
@@ -290,17 +300,18 @@ private slots:
              available.height() >= wanted.height() + 60)) {
             QCOMPARE(gui.size(), wanted);
         } else {
-            QVERIFY2(gui.width() <= wanted.width() && gui.height() < wanted.height(),
-                     qPrintable(size));
+            QVERIFY2(opens_at_its_width(gui) && gui.height() < wanted.height(), qPrintable(size));
             // Inside the free area, unless that is smaller than the window's
-            // smallest size, which it then keeps.
+            // smallest size (made smaller still on a short screen), which it
+            // then keeps.
             const QSize smallest = gui.minimumSizeHint();
             if (smallest.width() <= available.width() &&
                 smallest.height() + 60 <= available.height())
                 QVERIFY2(available.contains(gui.frameGeometry()), qPrintable(size));
             else
-                QVERIFY2(gui.width() == std::max(smallest.width(),
-                                                 std::min(wanted.width(), available.width())) ||
+                QVERIFY2(available.contains(gui.frameGeometry()) ||
+                             gui.width() == std::max(smallest.width(),
+                                                     std::min(wanted.width(), available.width())) ||
                              gui.height() == smallest.height(),
                          qPrintable(size));
         }
@@ -443,7 +454,7 @@ private slots:
         gui->show();
         QVERIFY(QTest::qWaitForWindowExposed(gui.get()));
         // A small screen takes some of the height, never the width.
-        QCOMPARE(gui->width(), 900);
+        QVERIFY2(opens_at_its_width(*gui), qPrintable(QString::number(gui->width())));
         if (paused)
             gui->toggle_pause();
         gui->countdown_seconds = 120 * 60;
