@@ -34,8 +34,9 @@ bool dark_kde_run()
     return qEnvironmentVariableIntValue("KORVANE_TEST_DARK_KDE") == 1;
 }
 
-// The scale the desktop of an X11 run asks for through its font DPI (120 for
-// 125 %, 144 for 150 %, 168 for 175 %), or 0 where the run sets none.
+// The scale the desktop of a run asks for through its DPI (Xft.dpi on X11,
+// LogPixels under Wine: 120 for 125 %, 144 for 150 %, 168 for 175 %), or 0
+// where the run sets none.
 qreal desktop_scale()
 {
     return qEnvironmentVariable("KORVANE_TEST_DESKTOP_SCALE").toDouble();
@@ -324,7 +325,7 @@ private slots:
     void opens_whole_at_the_desktops_scale()
     {
         if (desktop_scale() == 0)
-            QSKIP("only on an X server whose desktop asks for a scale");
+            QSKIP("only on a desktop that asks for a scale");
         seed_store({{refused("a"), true}, {refused("b"), false}});
         KorvaneGUI gui;
         gui.show();
@@ -333,16 +334,18 @@ private slots:
         gui.status_label->setText(QStringLiteral("Database imported successfully"));
         QVERIFY(settle(gui));
         const QRect available = gui.screen()->availableGeometry();
-        QVERIFY2(
-            available.contains(gui.frameGeometry()),
-            qPrintable(QStringLiteral("window %1x%2+%3+%4 on %5x%6 (%7 device pixels wide)")
-                           .arg(gui.frameGeometry().width())
-                           .arg(gui.frameGeometry().height())
-                           .arg(gui.frameGeometry().x())
-                           .arg(gui.frameGeometry().y())
-                           .arg(available.width())
-                           .arg(available.height())
-                           .arg(qRound(gui.frameGeometry().width() * gui.devicePixelRatioF()))));
+        QVERIFY2(available.contains(gui.frameGeometry()),
+                 qPrintable(QStringLiteral("window %1x%2+%3+%4 on %5x%6 (%7 device pixels wide, "
+                                           "smallest %8x%9)")
+                                .arg(gui.frameGeometry().width())
+                                .arg(gui.frameGeometry().height())
+                                .arg(gui.frameGeometry().x())
+                                .arg(gui.frameGeometry().y())
+                                .arg(available.width())
+                                .arg(available.height())
+                                .arg(qRound(gui.frameGeometry().width() * gui.devicePixelRatioF()))
+                                .arg(gui.minimumSizeHint().width())
+                                .arg(gui.minimumSizeHint().height())));
         check_every_control_whole(gui);
         QCOMPARE(gui.devicePixelRatioF(), desktop_scale());
         // The fonts keep their size in the layout's pixels: the scale enlarges
