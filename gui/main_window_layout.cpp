@@ -56,7 +56,8 @@ QLabel *heading(const QString &text, const QFont &font, const QString &style, QW
 }
 
 // Sections are 20 px apart; on a short screen the gaps give way down to
-// 8 px, once the list has given all it can.
+// 8 px, once the list has given all it can (down to 4 px on one too short
+// even for that: short_screen.h).
 constexpr int section_gap = 20;
 constexpr int least_section_gap = 8;
 
@@ -304,7 +305,8 @@ void KorvaneGUI::init_ui()
     footer_row->addStretch();
     column->addLayout(footer_row);
 
-    // The list takes the height the other sections leave, down to two rows.
+    // The list takes the height the other sections leave, down to two rows
+    // (one on a screen too short for that).
     website_list->setSizePolicy(website_list->sizePolicy().horizontalPolicy(),
                                 QSizePolicy::Ignored);
     website_list->setMinimumHeight(korvane::short_screen::list_height(website_list, 2));
