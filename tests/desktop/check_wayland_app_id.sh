@@ -49,7 +49,7 @@ expected=$(basename "$desktop_file" .desktop)
 # A store of its own, filled with the test build's loopback sites.
 mkdir -p "$work/home"
 HOME="$work/home" KORVANE_TEST_HOME="$work/home" WAYLAND_DISPLAY="$socket" \
-    QT_QPA_PLATFORM=wayland WAYLAND_DEBUG=client DISPLAY= \
+    QT_QPA_PLATFORM=wayland WAYLAND_DEBUG=client DISPLAY='' \
     "$program" >"$work/log" 2>&1 &
 pid=$!
 app_id=""
