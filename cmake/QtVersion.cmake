@@ -21,11 +21,12 @@ korvane_find_qt(Core Gui Widgets Multimedia Network)
 find_package(Qt${KORVANE_QT_VERSION} ${KORVANE_QT_MINIMUM} QUIET COMPONENTS DBus)
 message(STATUS "Qt: ${Qt${KORVANE_QT_VERSION}_VERSION}")
 
-# What the .deb recommends for the sound: Qt 5 plays it through a plugin
-# package of its own; Qt 6 has PulseAudio built into libqt6multimedia6, which
-# the package depends on anyway.
+# What the .deb recommends: the Wayland platform plugin of its Qt, which
+# Debian ships apart from the libraries; and for the sound, Qt 5's plugin
+# package (Qt 6 has PulseAudio built into libqt6multimedia6, which the package
+# depends on anyway).
 if(KORVANE_QT_VERSION STREQUAL "5")
-    set(KORVANE_QT_DEB_RECOMMENDS "libqt5multimedia5-plugins, ")
+    set(KORVANE_QT_DEB_RECOMMENDS "libqt5multimedia5-plugins, qtwayland5, ")
 else()
-    set(KORVANE_QT_DEB_RECOMMENDS "")
+    set(KORVANE_QT_DEB_RECOMMENDS "qt6-wayland, ")
 endif()

@@ -5,6 +5,7 @@
 #include "gui/elided_label.h"
 #include "gui/light_palette.h"
 #include "gui/link_focus.h"
+#include "gui/short_screen.h"
 #include "gui/site_rows.h"
 #include "gui/status_banner.h"
 #include "gui/trailing_row.h"
@@ -32,6 +33,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -55,7 +57,8 @@ QLabel *heading(const QString &text, const QFont &font, const QString &style, QW
 }
 
 // Sections are 20 px apart; on a short screen the gaps give way down to
-// 8 px, once the list has given all it can.
+// 8 px, once the list has given all it can (down to 4 px on one too short
+// even for that: short_screen.h).
 constexpr int section_gap = 20;
 constexpr int least_section_gap = 8;
 
@@ -200,10 +203,11 @@ void KorvaneGUI::add_site_list(Column &column)
     site_rows = new korvane::SiteRows(*this, website_list);
     update_website_list();
 
-    // The list takes the height the other sections leave, down to two rows.
+    // The list takes the height the other sections leave, down to two rows
+    // (one on a screen too short for that).
     website_list->setSizePolicy(website_list->sizePolicy().horizontalPolicy(),
                                 QSizePolicy::Ignored);
-    website_list->setMinimumHeight(2 * 40 + 2 * (5 + 2) + 2 * website_list->frameWidth());
+    website_list->setMinimumHeight(korvane::short_screen::list_height(website_list, 2));
     column.layout->setStretchFactor(website_list, 1);
     const QPalette light = korvane::looks::light_palette();
     for (QWidget *bar : {static_cast<QWidget *>(website_list->verticalScrollBar()),
@@ -384,8 +388,20 @@ void KorvaneGUI::showEvent(QShowEvent *event)
         QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
         if (frame.isNull())
             frame = QMargins(0, style()->pixelMetric(QStyle::PM_TitleBarHeight), 0, 0);
-        const QRect fitted =
-            korvane::window_fit::fitted_geometry(geometry(), screen()->availableGeometry(), frame);
+        const QRect available = screen()->availableGeometry();
+        QRect fitted = korvane::window_fit::fitted_geometry(geometry(), available, frame);
+        // Too short even for the window's smallest height (a 1080-line
+        // screen at 175 %): the column gives up the room it keeps elsewhere,
+        // and the window takes the width its status line needs beside the
+        // countdown, where the screen has it.
+        if (fitted.height() < minimumSizeHint().height()) {
+            const int width =
+                korvane::short_screen::make_column_compact(centralWidget(), website_list);
+            layout()->activate();
+            QRect wanted = geometry();
+            wanted.setWidth(std::max(wanted.width(), width));
+            fitted = korvane::window_fit::fitted_geometry(wanted, available, frame);
+        }
         if (fitted != geometry())
             setGeometry(fitted);
     }

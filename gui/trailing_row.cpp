@@ -29,6 +29,12 @@ TrailingRow::TrailingRow(int spacing, int line_spacing)
     setContentsMargins(0, 0, 0, 0);
 }
 
+void TrailingRow::keep_on_one_line()
+{
+    one_line_ = true;
+    invalidate();
+}
+
 Qt::Orientations TrailingRow::expandingDirections() const
 {
     return Qt::Horizontal;
@@ -72,7 +78,8 @@ QSize TrailingRow::lead_minimum() const
 bool TrailingRow::on_one_line(int width) const
 {
     const QLayoutItem *last = trailing();
-    return !last || lead_minimum().width() + spacing() + last->sizeHint().width() <= width;
+    return !last || one_line_ ||
+           lead_minimum().width() + spacing() + last->sizeHint().width() <= width;
 }
 
 bool TrailingRow::hasHeightForWidth() const
@@ -103,7 +110,9 @@ QSize TrailingRow::sizeHint() const
 QSize TrailingRow::minimumSize() const
 {
     const QLayoutItem *last = trailing();
-    const int width = std::max(lead_minimum().width(), last ? last->minimumSize().width() : 0);
+    const int tail = last ? last->minimumSize().width() : 0;
+    const int width = one_line_ && last ? lead_minimum().width() + spacing() + tail
+                                        : std::max(lead_minimum().width(), tail);
     return {width, heightForWidth(width)};
 }
 

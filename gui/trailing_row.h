@@ -14,6 +14,10 @@ class TrailingRow : public ItemListLayout {
 public:
     TrailingRow(int spacing, int line_spacing);
 
+    // Keeps the last item on the first line however narrow the room, where
+    // it then shortens (a screen too short for the second line).
+    void keep_on_one_line();
+
     Qt::Orientations expandingDirections() const override;
     bool hasHeightForWidth() const override;
     int heightForWidth(int width) const override;
@@ -31,6 +35,7 @@ private:
     void arrange_lead(const QRect &rect) const;
 
     int line_spacing_;
+    bool one_line_ = false;
 };
 
 } // namespace korvane

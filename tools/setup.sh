@@ -21,20 +21,21 @@ for arg in "$@"; do
     esac
 done
 
-# Building and running: compilers, Qt, libcurl, SQLite, nlohmann-json, the
-# colour emoji font for the pictographs on the buttons, and xdg-open for
-# "Open Database Folder".
+# Building and running: compilers, Qt with its Wayland platform plugin,
+# libcurl, SQLite, nlohmann-json, the colour emoji font for the pictographs on
+# the buttons, and xdg-open for "Open Database Folder".
 run_packages=(
     cmake g++ make pkg-config
-    qtbase5-dev qtmultimedia5-dev libqt5multimedia5-plugins
+    qtbase5-dev qtmultimedia5-dev libqt5multimedia5-plugins qtwayland5
     libcurl4-openssl-dev libsqlite3-dev nlohmann-json3-dev
     fonts-noto-color-emoji xdg-utils
 )
 test_packages=(
     libbenchmark-dev
     # used by the tests and tools: certificates made at test time, a
-    # store written by hand, the window under a virtual display
-    openssl sqlite3 xvfb xauth x11-utils python3
+    # store written by hand, the window under a virtual display and on a
+    # headless Wayland compositor
+    openssl sqlite3 xvfb xauth x11-utils weston python3
     # the tone recorded from a sound server of the test's own; a private
     # session bus for the desktop notification; the window's urgency read
     # from the X server
@@ -47,7 +48,8 @@ test_packages=(
 if [ "$qt6" -eq 1 ]; then
     # Qt 6 plays sound through PulseAudio built into libqt6multimedia6 (its
     # client library libpulse0); the look test draws with DejaVu Sans.
-    run_packages+=(qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libqt6multimedia6 libpulse0)
+    run_packages+=(qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libqt6multimedia6 libpulse0
+        qt6-wayland)
     test_packages+=(fonts-dejavu-core)
 fi
 

@@ -1,8 +1,16 @@
 #!/usr/bin/env bash
 # Runs a command on a virtual X server of its own, with a screen of the given
-# size: with_xvfb.sh WIDTHxHEIGHT COMMAND [ARG...]. The server picks a free
-# display number itself (-displayfd), so runs in parallel never collide.
+# size: with_xvfb.sh [--xft-dpi DPI] WIDTHxHEIGHT COMMAND [ARG...]. The server
+# picks a free display number itself (-displayfd), so runs in parallel never
+# collide. --xft-dpi sets the font DPI a desktop's scale setting gives
+# (Xft.dpi in the root window's resources, 144 for 150 %), from which the
+# toolkit takes its scale.
 set -euo pipefail
+xft_dpi=""
+if [ "${1:-}" = --xft-dpi ]; then
+    xft_dpi=$2
+    shift 2
+fi
 screen=$1
 shift
 if ! command -v Xvfb >/dev/null 2>&1; then
@@ -33,6 +41,10 @@ if [ ! -s "$work/display" ]; then
     exit 1
 fi
 export DISPLAY=":$(head -n1 "$work/display")"
+if [ -n "$xft_dpi" ]; then
+    # As xrdb leaves it: "name:<tab>value", one a line.
+    xprop -root -format RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "$(printf 'Xft.dpi:\t%s\n' "$xft_dpi")"
+fi
 export QT_QPA_PLATFORM=xcb
 status=0
 "$@" || status=$?

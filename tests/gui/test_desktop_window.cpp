@@ -34,6 +34,14 @@ bool dark_kde_run()
     return qEnvironmentVariableIntValue("KORVANE_TEST_DARK_KDE") == 1;
 }
 
+// The scale the desktop of a run asks for through its DPI (Xft.dpi on X11,
+// LogPixels under Wine: 120 for 125 %, 144 for 150 %, 168 for 175 %), or 0
+// where the run sets none.
+qreal desktop_scale()
+{
+    return qEnvironmentVariable("KORVANE_TEST_DESKTOP_SCALE").toDouble();
+}
+
 // The colours of a dark scheme: light text on dark backgrounds.
 QPalette made_up_dark_palette()
 {
@@ -161,6 +169,17 @@ void check_every_control_whole(KorvaneGUI &gui)
              qPrintable(describe(widget<QListWidget>(gui, "website_list"))));
 }
 
+// The width the window opens at: 900, or, on a screen too short for the
+// status line's own line below the countdown, as wide as the line beside it
+// needs (and the screen has).
+bool opens_at_its_width(const KorvaneGUI &gui)
+{
+    const bool beside =
+        widget<QLabel>(gui, "status_label")->y() == widget<QLabel>(gui, "countdown_label")->y();
+    return beside ? gui.width() >= 900 && gui.width() <= gui.screen()->availableGeometry().width()
+                  : gui.width() == 900;
+}
+
 bool settle(KorvaneGUI &gui)
 {
     QTest::qWait(50); // the layout follows a resize or new texts
@@ -285,21 +304,57 @@ private slots:
              available.height() >= wanted.height() + 60)) {
             QCOMPARE(gui.size(), wanted);
         } else {
-            QVERIFY2(gui.width() <= wanted.width() && gui.height() < wanted.height(),
-                     qPrintable(size));
+            QVERIFY2(opens_at_its_width(gui) && gui.height() < wanted.height(), qPrintable(size));
             // Inside the free area, unless that is smaller than the window's
-            // smallest size, which it then keeps.
+            // smallest size (made smaller still on a short screen), which it
+            // then keeps.
             const QSize smallest = gui.minimumSizeHint();
             if (smallest.width() <= available.width() &&
                 smallest.height() + 60 <= available.height())
                 QVERIFY2(available.contains(gui.frameGeometry()), qPrintable(size));
             else
-                QVERIFY2(gui.width() == std::max(smallest.width(),
-                                                 std::min(wanted.width(), available.width())) ||
+                QVERIFY2(available.contains(gui.frameGeometry()) ||
+                             gui.width() == std::max(smallest.width(),
+                                                     std::min(wanted.width(), available.width())) ||
                              gui.height() == smallest.height(),
                          qPrintable(size));
         }
         check_every_control_whole(gui);
+    }
+
+    // At a desktop's fractional scale the window takes that scale as it is
+    // (not rounded to 1 or 2) and opens whole inside the free area, every
+    // control whole, however far the screen's room made it shrink.
+    void opens_whole_at_the_desktops_scale()
+    {
+        if (desktop_scale() == 0)
+            QSKIP("only on a desktop that asks for a scale");
+        seed_store({{refused("a"), true}, {refused("b"), false}});
+        KorvaneGUI gui;
+        gui.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&gui));
+        QVERIFY(wait_first_result(gui));
+        widget<QLabel>(gui, "status_label")
+            ->setText(QStringLiteral("Database imported successfully"));
+        QVERIFY(settle(gui));
+        const QRect available = gui.screen()->availableGeometry();
+        QVERIFY2(available.contains(gui.frameGeometry()),
+                 qPrintable(QStringLiteral("window %1x%2+%3+%4 on %5x%6 (%7 device pixels wide, "
+                                           "smallest %8x%9)")
+                                .arg(gui.frameGeometry().width())
+                                .arg(gui.frameGeometry().height())
+                                .arg(gui.frameGeometry().x())
+                                .arg(gui.frameGeometry().y())
+                                .arg(available.width())
+                                .arg(available.height())
+                                .arg(qRound(gui.frameGeometry().width() * gui.devicePixelRatioF()))
+                                .arg(gui.minimumSizeHint().width())
+                                .arg(gui.minimumSizeHint().height())));
+        check_every_control_whole(gui);
+        QCOMPARE(gui.devicePixelRatioF(), desktop_scale());
+        // The fonts keep their size in the layout's pixels: the scale enlarges
+        // them, not the font DPI as well.
+        QCOMPARE(gui.logicalDpiY(), 96);
     }
 
     void shrinks_to_1000_by_700_with_every_control_whole_data()
@@ -407,7 +462,7 @@ private slots:
         gui->show();
         QVERIFY(QTest::qWaitForWindowExposed(gui.get()));
         // A small screen takes some of the height, never the width.
-        QCOMPARE(gui->width(), 900);
+        QVERIFY2(opens_at_its_width(*gui), qPrintable(QString::number(gui->width())));
         if (paused)
             click(*gui, "pause_button");
         show_countdown(*gui, 120 * 60);

@@ -2,7 +2,9 @@
 // scaling on as the program runs it, and with large fonts: no text may be
 // clipped. The toolkit reads the scale (QT_SCALE_FACTOR, 2 unless set) and a
 // font DPI (QT_FONT_DPI, set by the large-fonts run) once, before the
-// application object, so each is a run of this executable of its own.
+// application object, so each is a run of this executable of its own. A
+// font DPI above 96 is a desktop's scale setting, which the toolkit passes
+// through as a further factor (120 dpi: 125 %).
 #include "compat/high_dpi.h"
 #include "tests/gui/ui_fixture.h"
 #include "tests/support/test_main.h"
@@ -38,12 +40,12 @@ private slots:
         KorvaneGUI gui;
         gui.show();
         QVERIFY(QTest::qWaitForWindowExposed(&gui));
-        const qreal scale = qEnvironmentVariable("QT_SCALE_FACTOR").toDouble();
-        QVERIFY(scale > 1);
+        const qreal asked = qEnvironmentVariable("QT_SCALE_FACTOR").toDouble();
+        QVERIFY(asked > 1);
+        const qreal scale = asked * qEnvironmentVariableIntValue("QT_FONT_DPI") / 96.0;
         QCOMPARE(gui.devicePixelRatioF(), scale);
-        const int font_dpi = qEnvironmentVariableIntValue("QT_FONT_DPI");
-        if (font_dpi > 0)
-            QCOMPARE(gui.logicalDpiY(), font_dpi);
+        // Neither rounded nor made up for in the fonts' DPI.
+        QCOMPARE(gui.logicalDpiY(), 96);
         // A picture of the window has the screen's pixels, not the layout's.
         const QPixmap shot = gui.grab();
         QCOMPARE(shot.width(), qRound(gui.width() * scale));
@@ -118,6 +120,10 @@ int main(int argc, char *argv[])
     korvane::testing::TestEnvironment environment;
     if (qEnvironmentVariableIsEmpty("QT_SCALE_FACTOR"))
         qputenv("QT_SCALE_FACTOR", "2");
+    // The offscreen platform's made-up screen has 100 dpi on Qt 5, which the
+    // toolkit would pass through as 4 % more scale.
+    if (qEnvironmentVariableIsEmpty("QT_FONT_DPI"))
+        qputenv("QT_FONT_DPI", "96");
     // As the program sets them.
     korvane::compat::enable_high_dpi_scaling();
     QApplication app(argc, argv);

@@ -55,10 +55,17 @@ echo "Depends: $depends"
 for library in "libqt${qt}widgets${qt}" libcurl4 libsqlite3-0; do
     grep -q "$library" <<<"$depends" || { echo "no dependency on $library"; exit 1; }
 done
+# A Wayland desktop needs the platform plugin of the package's own Qt, which
+# Debian ships apart from the libraries.
+wayland_plugin() { if [ "$1" = 5 ]; then echo qtwayland5; else echo qt6-wayland; fi; }
+recommends=$(dpkg-deb -f "$deb" Recommends)
+echo "Recommends: $recommends"
+grep -Eq "(^|[ ,|])$(wayland_plugin "$qt")(\s|,|$)" <<<"$recommends" ||
+    { echo "no recommendation of $(wayland_plugin "$qt")"; exit 1; }
 # Built with one Qt, the package needs no library or plugin of the other.
 other=$((qt == 5 ? 6 : 5))
 for field in Depends Recommends; do
-    if grep -q "libqt${other}" <<<"$(dpkg-deb -f "$deb" "$field")"; then
+    if grep -Eq "libqt${other}|$(wayland_plugin "$other")" <<<"$(dpkg-deb -f "$deb" "$field")"; then
         echo "$field names Qt $other: $(dpkg-deb -f "$deb" "$field")"
         exit 1
     fi

@@ -45,10 +45,17 @@ run_set=$(sed -n '/^run_packages=(/,/^)/p' "$root/tools/setup.sh")
 for tool in xvfb lintian clang-tidy libbenchmark-dev imagemagick; do
     grep -qw -- "$tool" <<<"$run_set" && fail "the run set of setup.sh holds $tool"
 done
-# xdg-utils: "Open Database Folder" runs xdg-open.
-for needed in g++ qtbase5-dev libcurl4-openssl-dev libsqlite3-dev nlohmann-json3-dev fonts-noto-color-emoji xdg-utils; do
+# xdg-utils: "Open Database Folder" runs xdg-open; qtwayland5: a Wayland
+# desktop's platform plugin.
+for needed in g++ qtbase5-dev libcurl4-openssl-dev libsqlite3-dev nlohmann-json3-dev fonts-noto-color-emoji xdg-utils qtwayland5; do
     grep -qw -- "$needed" <<<"$run_set" || fail "the run set of setup.sh lacks $needed"
 done
+# With --qt6, Qt 6's Wayland plugin joins the run set; the Wayland test's
+# compositor is in the test set.
+qt6_set=$(sed -n '/^    run_packages+=(/,/)$/p' "$root/tools/setup.sh")
+grep -qw -- qt6-wayland <<<"$qt6_set" || fail "the Qt 6 run set of setup.sh lacks qt6-wayland"
+test_set=$(sed -n '/^test_packages=(/,/^)/p' "$root/tools/setup.sh")
+grep -qw -- weston <<<"$test_set" || fail "the test set of setup.sh lacks weston"
 # test.sh runs the Qt 6 suite also when the Qt 5 suite fails, and ends with
 # the worse status: a copy of it beside a build.sh and a ctest that only
 # record what they were asked, with the Qt 5 tests failing.

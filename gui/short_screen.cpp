@@ -1,0 +1,33 @@
+#include "gui/short_screen.h"
+
+#include "gui/trailing_row.h"
+
+#include <QLayout>
+#include <QListWidget>
+#include <QWidget>
+
+namespace korvane::short_screen {
+
+int list_height(const QListWidget *list, int rows)
+{
+    // Each row 40 px; the list's padding (5 px) and border (2 px) above and
+    // below, and its frame.
+    return rows * 40 + 2 * (5 + 2) + 2 * list->frameWidth();
+}
+
+int make_column_compact(QWidget *central, QListWidget *list)
+{
+    list->setMinimumHeight(list_height(list, 1));
+    QLayout *column = central->layout();
+    column->setSpacing(4);
+    int width = 0;
+    if (auto *controls = central->findChild<TrailingRow *>()) {
+        controls->keep_on_one_line();
+        const QMargins margins = column->contentsMargins();
+        width = controls->sizeHint().width() + margins.left() + margins.right();
+    }
+    column->activate();
+    return width;
+}
+
+} // namespace korvane::short_screen

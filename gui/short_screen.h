@@ -1,0 +1,19 @@
+#pragma once
+
+class QListWidget;
+class QWidget;
+
+namespace korvane::short_screen {
+
+// The site list's height for `rows` whole rows of 40 px, with its padding
+// and frame.
+int list_height(const QListWidget *list, int rows);
+
+// Makes the white column as short as it goes, for a screen with less room
+// than its usual smallest height (a 1080-line screen at 175 %): the list
+// down to one row, the sections 4 px apart, and the status line kept beside
+// the countdown, shortened where even that is too narrow. Returns the width
+// at which the status line shows whole there.
+int make_column_compact(QWidget *central, QListWidget *list);
+
+} // namespace korvane::short_screen
