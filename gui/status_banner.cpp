@@ -3,6 +3,7 @@
 #include "gui/site_rows.h"
 #include "tone/tone.h"
 #include "ui/looks.h"
+#include "ui/text_format.h"
 
 #include <QLabel>
 #include <QTimer>
@@ -14,21 +15,15 @@ void KorvaneGUI::update_status(const QStringList &available, const QStringList &
     // Only sites still listed and enabled count, for the banner and the
     // desktop alike: a sweep begun before an edit reports what the list held
     // then. The rows show the list.
-    QStringList failing;
-    for (const QString &url : unavailable) {
-        if (site_rows && site_rows->monitors(url))
-            failing.append(url);
-    }
-
+    const QStringList failing = session_->failing_urls();
+    status_display->setText(korvane::text::banner_text(int(failing.size())));
     if (failing.isEmpty()) {
-        status_display->setText(QStringLiteral("ALL SITES AVAILABLE"));
         status_display->setStyleSheet(korvane::looks::banner_green());
         if (alert_flash_timer)
             alert_flash_timer->stop();
         status_label->setText(QStringLiteral("All sites available"));
     } else {
         const QString count = QString::number(failing.size());
-        status_display->setText(count + QStringLiteral(" SITE(S) UNAVAILABLE"));
         status_display->setStyleSheet(korvane::looks::banner_pink());
         status_label->setText(count + QStringLiteral(" site(s) unavailable"));
         alert_flash_count = 0;
