@@ -4,6 +4,7 @@
 #include "compat/high_dpi.h"
 #include "gui/main_window.h"
 #include "gui/message_box.h"
+#include "gui/window_raise.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -60,12 +61,8 @@ int run(int argc, char *argv[])
         korvane::store::prepare_store_folder(korvane::store::store_folder(home));
         const QString name = single_copy::server_name(file);
         const auto show_window = [&window] {
-            if (!window)
-                return;
-            window->show();
-            window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
-            window->raise();
-            window->activateWindow();
+            if (window)
+                korvane::bring_to_front(*window);
         };
         // A running copy is asked first, lock or not: one started on a full
         // disk holds none. Should the owner end meanwhile, its lock is free

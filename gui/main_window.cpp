@@ -2,6 +2,7 @@
 
 #include "app/build_config.h"
 #include "gui/site_rows.h"
+#include "gui/tray_icon.h"
 #include "monitor/korvane_thread.h"
 #include "monitor/manual_check_thread.h"
 
@@ -48,6 +49,8 @@ KorvaneGUI::KorvaneGUI(QWidget *parent)
     countdown_timer = new QTimer(this);
     connect(countdown_timer, &QTimer::timeout, this, &KorvaneGUI::update_countdown);
     countdown_timer->start(1000);
+
+    tray_icon = korvane::TrayIcon::attach(*this);
 }
 
 KorvaneGUI::~KorvaneGUI()

@@ -25,6 +25,7 @@ namespace korvane {
 class DesktopNotifier;
 class SiteRows;
 class ToneGenerator;
+class TrayIcon;
 } // namespace korvane
 
 // The one window and its controller. It owns the monitor's session (the
@@ -150,6 +151,8 @@ public:
     // in and near the view (built by init_ui, owned by the list).
     korvane::SiteRows *site_rows = nullptr;
     korvane::DesktopNotifier *desktop_notifier = nullptr;
+    // Null where the desktop has no tray.
+    korvane::TrayIcon *tray_icon = nullptr;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

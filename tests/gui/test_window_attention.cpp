@@ -3,66 +3,21 @@
 // run of failures, on a private session bus with a stand-in notification
 // service.
 #include "tests/gui/ui_fixture.h"
-#include "tests/support/child_process.h"
 #include "tests/support/notification_service.h"
 #include "tests/support/test_main.h"
+#include "tests/support/virtual_display.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QGuiApplication>
 #include <QSet>
-#include <QStandardPaths>
 
 #include <xcb/xcb.h>
 
 #include <cstdlib>
 #include <cstring>
 
-#include <unistd.h>
-
 namespace {
-
-// An X server of the test's own, on the display number it picks itself.
-class VirtualDisplay {
-public:
-    // Sets DISPLAY and the xcb platform when the server runs.
-    void start()
-    {
-        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
-            return;
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
-        server_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"),
-                                               QString::number(fds[1]), QStringLiteral("-screen"),
-                                               QStringLiteral("0"), QStringLiteral("1280x1024x24"),
-                                               QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        ::close(fds[1]);
-        QByteArray number;
-        char ch = 0;
-        while (::read(fds[0], &ch, 1) == 1 && ch != '\n')
-            number += ch;
-        ::close(fds[0]);
-        if (number.isEmpty())
-            return;
-        qputenv("DISPLAY", ":" + number);
-        qputenv("QT_QPA_PLATFORM", "xcb");
-        // No GL: the window needs none, and a GL driver loaded and let go
-        // leaves allocations a leak checker cannot place.
-        qputenv("QT_XCB_GL_INTEGRATION", "none");
-    }
-
-    ~VirtualDisplay()
-    {
-        if (server_.state() != QProcess::NotRunning) {
-            server_.terminate();
-            server_.waitForFinished(3000);
-        }
-    }
-
-private:
-    korvane::testing::ChildProcess server_;
-};
 
 // Hears what clients ask of a window manager: the toolkit asks for a
 // window's urgency by a _NET_WM_STATE message to the root window, adding
@@ -223,7 +178,7 @@ void TestWindowAttention::failing_result_asks_for_the_window()
 int main(int argc, char *argv[])
 {
     korvane::testing::TestEnvironment environment;
-    VirtualDisplay display;
+    korvane::testing::VirtualDisplay display;
     display.start();
     QApplication app(argc, argv);
     app.setAttribute(Qt::AA_Use96Dpi, true);
