@@ -7,6 +7,7 @@
 #include "tests/support/test_main.h"
 #include "tests/support/virtual_display.h"
 
+#include <QAction>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QGuiApplication>
@@ -96,6 +97,8 @@ private slots:
     void initTestCase();
     void notification_follows_the_failures();
     void failing_result_asks_for_the_window();
+    void clicking_the_notification_brings_the_window_up();
+    void quitting_withdraws_the_notification();
 };
 
 void TestWindowAttention::initTestCase()
@@ -115,6 +118,7 @@ void TestWindowAttention::initTestCase()
 
 void TestWindowAttention::notification_follows_the_failures()
 {
+    service_.calls.clear();
     seed_store({{a, true}, {b, true}, {c, false}});
     const auto gui = open_quiet_window();
     QVERIFY(gui);
@@ -172,6 +176,57 @@ void TestWindowAttention::failing_result_asks_for_the_window()
     QVERIFY(gui->session().set_enabled(0, true));
     gui->update_status({}, {a});
     QTRY_VERIFY(watcher.asked_for(window));
+}
+
+// The notification is the way back to the window: it carries the default
+// action, and the desktop's invoking it brings the window up.
+void TestWindowAttention::clicking_the_notification_brings_the_window_up()
+{
+    seed_store({{a, true}});
+    service_.calls.clear();
+    const auto gui = open_quiet_window();
+    QVERIFY(gui);
+    gui->show();
+    QVERIFY(QTest::qWaitForWindowExposed(gui.get()));
+    QTRY_COMPARE(service_.calls.size(), 1);
+    const QStringList actions = service_.calls[0].actions;
+    QVERIFY2(actions.size() >= 2 && actions[0] == QLatin1String("default"),
+             qPrintable(actions.join(QLatin1Char(','))));
+
+    gui->showMinimized();
+    QTRY_VERIFY(gui->windowState() & Qt::WindowMinimized);
+    // Another notification's action, or another action, is not this one.
+    service_.invoke(service_.last_id() + 1, QStringLiteral("default"));
+    service_.invoke(service_.last_id(), QStringLiteral("other"));
+    QTest::qWait(200);
+    QVERIFY(gui->windowState() & Qt::WindowMinimized);
+
+    service_.invoke(service_.last_id(), QStringLiteral("default"));
+    QTRY_VERIFY(!(gui->windowState() & Qt::WindowMinimized));
+    QTRY_VERIFY(gui->isActiveWindow());
+}
+
+// Ctrl+Q with a notification on show: it does not outlive the program in
+// the desktop's list.
+void TestWindowAttention::quitting_withdraws_the_notification()
+{
+    seed_store({{a, true}});
+    service_.calls.clear();
+    auto gui = open_quiet_window();
+    QVERIFY(gui);
+    gui->show();
+    QTRY_COMPARE(service_.calls.size(), 1);
+    QTRY_VERIFY(service_.last_id() != 0);
+    const uint id = service_.last_id();
+
+    auto *exit_action = gui->findChild<QAction *>(QStringLiteral("exit_action"));
+    QVERIFY(exit_action);
+    exit_action->trigger();
+    QTRY_VERIFY(!gui->isVisible());
+    gui.reset();
+    QTRY_COMPARE(service_.calls.size(), 2);
+    QCOMPARE(service_.calls[1].method, QStringLiteral("CloseNotification"));
+    QCOMPARE(service_.calls[1].id, id);
 }
 
 // The X server is started before the application, which connects to it.
