@@ -39,6 +39,8 @@ TrayIcon::TrayIcon(KorvaneGUI &window)
     icon_->setContextMenu(menu);
 
     connect(icon_, &QSystemTrayIcon::activated, this, &TrayIcon::clicked);
+    // A click on the tray's own message, as on the desktop's notification.
+    connect(icon_, &QSystemTrayIcon::messageClicked, this, [this] { bring_to_front(window_); });
     MonitorSession &session = window.session();
     connect(&session, &MonitorSession::result_arrived, this, &TrayIcon::show_result);
     connect(&session, &MonitorSession::pause_changed, this, &TrayIcon::show_pause);

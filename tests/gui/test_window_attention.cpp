@@ -93,6 +93,14 @@ class TestWindowAttention : public QObject {
     const QString b = refused("b");
     const QString c = refused("c");
 
+    // What an earlier case's window said on its way out has arrived; the
+    // calls from here on are this case's.
+    void clear_calls()
+    {
+        QTest::qWait(200);
+        service_.calls.clear();
+    }
+
 private slots:
     void initTestCase();
     void notification_follows_the_failures();
@@ -118,7 +126,7 @@ void TestWindowAttention::initTestCase()
 
 void TestWindowAttention::notification_follows_the_failures()
 {
-    service_.calls.clear();
+    clear_calls();
     seed_store({{a, true}, {b, true}, {c, false}});
     const auto gui = open_quiet_window();
     QVERIFY(gui);
@@ -183,7 +191,7 @@ void TestWindowAttention::failing_result_asks_for_the_window()
 void TestWindowAttention::clicking_the_notification_brings_the_window_up()
 {
     seed_store({{a, true}});
-    service_.calls.clear();
+    clear_calls();
     const auto gui = open_quiet_window();
     QVERIFY(gui);
     gui->show();
@@ -211,7 +219,7 @@ void TestWindowAttention::clicking_the_notification_brings_the_window_up()
 void TestWindowAttention::quitting_withdraws_the_notification()
 {
     seed_store({{a, true}});
-    service_.calls.clear();
+    clear_calls();
     auto gui = open_quiet_window();
     QVERIFY(gui);
     gui->show();
