@@ -4,6 +4,7 @@
 // service.
 #include "tests/gui/ui_fixture.h"
 #include "tests/support/notification_service.h"
+#include "tests/support/root_messages.h"
 #include "tests/support/test_main.h"
 #include "tests/support/virtual_display.h"
 
@@ -11,74 +12,6 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QGuiApplication>
-#include <QSet>
-
-#include <xcb/xcb.h>
-
-#include <cstdlib>
-#include <cstring>
-
-namespace {
-
-// Hears what clients ask of a window manager: the toolkit asks for a
-// window's urgency by a _NET_WM_STATE message to the root window, adding
-// _NET_WM_STATE_DEMANDS_ATTENTION.
-class AttentionWatcher {
-public:
-    AttentionWatcher()
-        : x_(xcb_connect(nullptr, nullptr))
-    {
-        if (xcb_connection_has_error(x_))
-            return;
-        state_ = atom("_NET_WM_STATE");
-        attention_ = atom("_NET_WM_STATE_DEMANDS_ATTENTION");
-        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x_)).data->root;
-        // The toolkit sends to the root with the structure mask, for any
-        // client that listens, a window manager or not.
-        const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-        xcb_change_window_attributes(x_, root, XCB_CW_EVENT_MASK, &mask);
-        // A round trip: the server selects before anything is asked.
-        std::free(xcb_get_input_focus_reply(x_, xcb_get_input_focus(x_), nullptr));
-    }
-    ~AttentionWatcher() { xcb_disconnect(x_); }
-    AttentionWatcher(const AttentionWatcher &) = delete;
-    AttentionWatcher &operator=(const AttentionWatcher &) = delete;
-
-    bool connected() const { return !xcb_connection_has_error(x_); }
-
-    // Whether urgency has been asked for `window` since the watch began.
-    bool asked_for(WId window)
-    {
-        while (xcb_generic_event_t *event = xcb_poll_for_event(x_)) {
-            if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
-                const auto *message = reinterpret_cast<xcb_client_message_event_t *>(event);
-                const uint32_t *data = message->data.data32;
-                if (message->window == xcb_window_t(window) && message->type == state_ &&
-                    data[0] == 1 && (data[1] == attention_ || data[2] == attention_))
-                    asked_.insert(message->window);
-            }
-            std::free(event);
-        }
-        return asked_.contains(xcb_window_t(window));
-    }
-
-private:
-    xcb_atom_t atom(const char *name)
-    {
-        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
-            x_, xcb_intern_atom(x_, 0, uint16_t(std::strlen(name)), name), nullptr);
-        const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        std::free(reply);
-        return result;
-    }
-
-    xcb_connection_t *x_;
-    xcb_atom_t state_ = XCB_ATOM_NONE;
-    xcb_atom_t attention_ = XCB_ATOM_NONE;
-    QSet<xcb_window_t> asked_;
-};
-
-} // namespace
 
 using korvane::testing::NotificationService;
 using korvane::testing::PrivateBus;
@@ -107,6 +40,7 @@ private slots:
     void failing_result_asks_for_the_window();
     void clicking_the_notification_brings_the_window_up();
     void quitting_withdraws_the_notification();
+    void urgency_follows_the_result();
 };
 
 void TestWindowAttention::initTestCase()
@@ -173,7 +107,7 @@ void TestWindowAttention::failing_result_asks_for_the_window()
     QVERIFY(gui);
     const WId window = gui->winId();
     QVERIFY(!gui->isActiveWindow());
-    AttentionWatcher watcher;
+    korvane::testing::RootMessages watcher;
     QVERIFY(watcher.connected());
 
     // Nothing fails: a disabled site does not count.
@@ -235,6 +169,43 @@ void TestWindowAttention::quitting_withdraws_the_notification()
     QTRY_COMPARE(service_.calls.size(), 2);
     QCOMPARE(service_.calls[1].method, QStringLiteral("CloseNotification"));
     QCOMPARE(service_.calls[1].id, id);
+}
+
+// The window's urgency is there while enabled sites fail, in both forms a
+// window manager may read (the _NET_WM_STATE demand and the urgency bit of
+// WM_HINTS), and goes when a result finds none failing, or when the user
+// comes to the window.
+void TestWindowAttention::urgency_follows_the_result()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("no X display: Xvfb is not installed or did not start");
+    seed_store({{a, true}});
+    const auto gui = open_quiet_window();
+    QVERIFY(gui);
+    gui->show();
+    QVERIFY(QTest::qWaitForWindowExposed(gui.get()));
+    QVERIFY(!gui->isActiveWindow());
+    const WId window = gui->winId();
+    korvane::testing::RootMessages watcher;
+    QVERIFY(watcher.connected());
+
+    gui->update_status({}, {a});
+    QTRY_VERIFY(watcher.demands_attention(window));
+    QTRY_VERIFY(watcher.urgency_hint(window));
+
+    gui->update_status({a}, {});
+    QTRY_VERIFY(!watcher.demands_attention(window));
+    QTRY_VERIFY(!watcher.urgency_hint(window));
+
+    // Asked again by the next failure, after having been taken back.
+    gui->update_status({}, {a});
+    QTRY_VERIFY(watcher.demands_attention(window));
+    QTRY_VERIFY(watcher.urgency_hint(window));
+
+    gui->activateWindow();
+    QTRY_VERIFY(gui->isActiveWindow());
+    QTRY_VERIFY(!watcher.urgency_hint(window));
+    QTRY_VERIFY(!watcher.demands_attention(window));
 }
 
 // The X server is started before the application, which connects to it.
