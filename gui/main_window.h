@@ -26,6 +26,7 @@ class DesktopNotifier;
 class SiteRows;
 class ToneGenerator;
 class TrayIcon;
+class WindowUrgency;
 } // namespace korvane
 
 // The one window and its controller. It owns the monitor's session (the
@@ -151,6 +152,7 @@ public:
     // in and near the view (built by init_ui, owned by the list).
     korvane::SiteRows *site_rows = nullptr;
     korvane::DesktopNotifier *desktop_notifier = nullptr;
+    korvane::WindowUrgency *window_urgency = nullptr;
     // Null where the desktop has no tray.
     korvane::TrayIcon *tray_icon = nullptr;
 

@@ -2,16 +2,14 @@
 
 #include "gui/tray_icon.h"
 #include "gui/window_raise.h"
+#include "gui/window_urgency.h"
 #include "ui/desktop_notifier.h"
-
-#include <QApplication>
 
 void KorvaneGUI::ask_for_attention(const QStringList &failing)
 {
-    // Every failing result, as the tone: the window may be covered or
-    // minimised, the tone off.
-    if (!failing.isEmpty())
-        QApplication::alert(this);
+    if (!window_urgency)
+        window_urgency = new korvane::WindowUrgency(*this);
+    window_urgency->set(!failing.isEmpty());
     if (!desktop_notifier) {
         desktop_notifier = new korvane::DesktopNotifier(this);
         connect(desktop_notifier, &korvane::DesktopNotifier::activated, this,
