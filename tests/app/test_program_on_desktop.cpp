@@ -6,6 +6,7 @@
 #include "app/build_config.h"
 #include "storage/store.h"
 #include "tests/support/notification_service.h"
+#include "tests/support/root_messages.h"
 #include "tests/support/status_notifier_watcher.h"
 #include "tests/support/store_seeder.h"
 #include "tests/support/test_main.h"
@@ -36,6 +37,9 @@ class TestProgramOnDesktop : public QObject {
     {
         auto program = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        // Only what a case gives: no launcher started the test.
+        env.remove(QStringLiteral("DESKTOP_STARTUP_ID"));
+        env.remove(QStringLiteral("XDG_ACTIVATION_TOKEN"));
         korvane::testing::use_home(env, home);
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/runtime"));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -105,6 +109,30 @@ private slots:
         QTRY_COMPARE(service_.calls.size(), 2);
         QCOMPARE(service_.calls[1].method, QStringLiteral("CloseNotification"));
         QCOMPARE(service_.calls[1].id, id);
+    }
+
+    // A launcher started the program again: its start-up notification
+    // names the second copy, which hands it to the first. The first ends
+    // it, so the launcher's busy cursor goes, and raises itself with it.
+    void second_start_completes_the_launchers_startup()
+    {
+        QProcess &first = start_program();
+        QVERIFY(first.waitForStarted(5000));
+        // The window is built once its tray icon is there.
+        QTRY_VERIFY_WITH_TIMEOUT(watcher_.has_item(), 15000);
+        korvane::testing::RootMessages root;
+        QVERIFY(root.connected());
+
+        const QString id = QStringLiteral("launcher-42-host-korvane-1_TIME4242");
+        QProcessEnvironment launched;
+        launched.insert(QStringLiteral("DESKTOP_STARTUP_ID"), id);
+        QProcess &second = start_program(launched);
+        QVERIFY(second.waitForStarted(5000));
+        QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, 20000);
+        QCOMPARE(second.exitCode(), 0);
+        QTRY_VERIFY2(root.startup_messages().contains(QStringLiteral("remove: ID=") + id),
+                     qPrintable(root.startup_messages().join(QLatin1Char('|'))));
+        QCOMPARE(first.state(), QProcess::Running);
     }
 };
 
