@@ -12,8 +12,9 @@ void KorvaneGUI::ask_for_attention(const QStringList &failing)
     window_urgency->set(!failing.isEmpty());
     if (!desktop_notifier) {
         desktop_notifier = new korvane::DesktopNotifier(this);
-        connect(desktop_notifier, &korvane::DesktopNotifier::activated, this,
-                [this](const QString &) { korvane::bring_to_front(*this); });
+        connect(
+            desktop_notifier, &korvane::DesktopNotifier::activated, this,
+            [this](const QString &token) { korvane::bring_to_front(*this, {}, token.toUtf8()); });
         if (tray_icon)
             connect(desktop_notifier, &korvane::DesktopNotifier::post_elsewhere, tray_icon,
                     &korvane::TrayIcon::show_notice);
