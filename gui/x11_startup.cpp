@@ -1,33 +1,13 @@
 #include "gui/x11_startup.h"
 
+#include "gui/x11_requests.h"
 #include "ui/startup_notification.h"
 
-#include <xcb/xcb.h>
-
-#include <cstdlib>
 #include <cstring>
 
 namespace korvane::x11 {
 
 namespace {
-
-xcb_atom_t atom(xcb_connection_t *x, const char *name)
-{
-    xcb_intern_atom_reply_t *reply =
-        xcb_intern_atom_reply(x, xcb_intern_atom(x, 0, uint16_t(std::strlen(name)), name), nullptr);
-    const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return result;
-}
-
-xcb_window_t root_of(xcb_connection_t *x, uint32_t window)
-{
-    xcb_get_geometry_reply_t *geometry =
-        xcb_get_geometry_reply(x, xcb_get_geometry(x, window), nullptr);
-    const xcb_window_t root = geometry ? geometry->root : xcb_window_t(XCB_WINDOW_NONE);
-    std::free(geometry);
-    return root;
-}
 
 // The startup notification protocol: the text and its closing zero in
 // pieces of 20 bytes, the first as _NET_STARTUP_INFO_BEGIN, to the root
@@ -66,18 +46,9 @@ void complete_startup(xcb_connection_t *x, uint32_t window, const QByteArray &st
                             uint32_t(startup_id.size()), startup_id.constData());
 
     const xcb_atom_t active = atom(x, "_NET_ACTIVE_WINDOW");
-    if (active != XCB_ATOM_NONE) {
-        xcb_client_message_event_t message{};
-        message.response_type = XCB_CLIENT_MESSAGE;
-        message.format = 32;
-        message.window = window;
-        message.type = active;
-        message.data.data32[0] = 1; // from an application
-        message.data.data32[1] = startup::time_of(startup_id);
-        xcb_send_event(x, 0, root,
-                       XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                       reinterpret_cast<const char *>(&message));
-    }
+    // 1: from an application, with the time the user started it.
+    if (active != XCB_ATOM_NONE)
+        ask_window_manager(x, root, window, active, {1, startup::time_of(startup_id), 0, 0, 0});
     send_startup_message(x, root, window, startup::remove_message(startup_id));
     xcb_flush(x);
 }

@@ -1,10 +1,9 @@
 #include "gui/x11_urgency.h"
 
-#include <xcb/xcb.h>
+#include "gui/x11_requests.h"
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 namespace korvane::x11 {
@@ -14,15 +13,6 @@ namespace {
 // ICCCM's UrgencyHint in the flags, the first of WM_HINTS' nine words.
 constexpr uint32_t urgency_flag = 1u << 8;
 constexpr uint32_t hint_words = 9;
-
-xcb_atom_t atom(xcb_connection_t *x, const char *name)
-{
-    xcb_intern_atom_reply_t *reply =
-        xcb_intern_atom_reply(x, xcb_intern_atom(x, 0, uint16_t(std::strlen(name)), name), nullptr);
-    const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return result;
-}
 
 // The words of a 32-bit property, empty when it is not there.
 std::vector<uint32_t> read_words(xcb_connection_t *x, uint32_t window, xcb_atom_t property,
@@ -69,12 +59,9 @@ void set_attention_state(xcb_connection_t *x, uint32_t window, bool urgent)
         xcb_get_window_attributes_reply(x, xcb_get_window_attributes(x, window), nullptr);
     const bool mapped = attributes && attributes->map_state != XCB_MAP_STATE_UNMAPPED;
     std::free(attributes);
-    xcb_get_geometry_reply_t *geometry =
-        xcb_get_geometry_reply(x, xcb_get_geometry(x, window), nullptr);
-    if (!geometry)
+    const xcb_window_t root = root_of(x, window);
+    if (root == XCB_WINDOW_NONE)
         return; // the window is gone
-    const xcb_window_t root = geometry->root;
-    std::free(geometry);
 
     if (!mapped) {
         // No window manager manages it yet: the state is the client's own,
@@ -90,17 +77,8 @@ void set_attention_state(xcb_connection_t *x, uint32_t window, bool urgent)
             write_words(x, window, state, XCB_ATOM_ATOM, states);
         }
     }
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = window;
-    message.type = state;
-    message.data.data32[0] = urgent ? 1 : 0; // add, remove
-    message.data.data32[1] = attention;
-    message.data.data32[3] = 1; // from an application
-    xcb_send_event(x, 0, root,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                   reinterpret_cast<const char *>(&message));
+    // Add or remove; 1: from an application.
+    ask_window_manager(x, root, window, state, {urgent ? 1u : 0u, attention, 0, 1, 0});
 }
 
 } // namespace

@@ -55,10 +55,9 @@ class TestProgramOnDesktop : public QObject {
 private slots:
     void initTestCase()
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            QSKIP("no X display: Xvfb is not installed or did not start");
-        if (!PrivateBus::installed())
-            QSKIP("dbus-daemon is not installed");
+        const QString missing = korvane::testing::desktop_missing();
+        if (!missing.isEmpty())
+            QSKIP(qPrintable(missing));
         const QString failure = bus_.start();
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         QVERIFY(service_.start(bus_.address(), QStringLiteral("notifications")));
@@ -136,15 +135,5 @@ private slots:
     }
 };
 
-// The X server is started before the application, which connects to it.
-int main(int argc, char *argv[])
-{
-    korvane::testing::TestEnvironment environment;
-    korvane::testing::VirtualDisplay display;
-    display.start();
-    QApplication app(argc, argv);
-    TestProgramOnDesktop tc;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&tc, argc, argv);
-}
+KORVANE_TEST_MAIN_ON_X(TestProgramOnDesktop)
 #include "test_program_on_desktop.moc"

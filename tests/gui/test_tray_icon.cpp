@@ -61,6 +61,25 @@ class TestTrayIcon : public QObject {
     const QString a = refused("a");
     const QString b = refused("b");
 
+    // The window on a store of `sites`, shown or not, once its icon is on
+    // the bus.
+    std::unique_ptr<KorvaneGUI> open_with_icon(const std::vector<korvane::store::Site> &sites,
+                                               bool shown)
+    {
+        seed_store(sites);
+        auto gui = open_quiet_window();
+        if (!gui)
+            return nullptr;
+        if (shown) {
+            gui->show();
+            if (!QTest::qWaitForWindowExposed(gui.get()))
+                return nullptr;
+        }
+        if (!QTest::qWaitFor([this] { return watcher_.has_item(); }, 5000))
+            return nullptr;
+        return gui;
+    }
+
 private slots:
     void initTestCase();
     void light_and_tooltip_follow_the_banner();
@@ -72,10 +91,9 @@ private slots:
 
 void TestTrayIcon::initTestCase()
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        QSKIP("no X display: Xvfb is not installed or did not start");
-    if (!PrivateBus::installed())
-        QSKIP("dbus-daemon is not installed");
+    const QString missing = korvane::testing::desktop_missing();
+    if (!missing.isEmpty())
+        QSKIP(qPrintable(missing));
     const QString failure = bus_.start();
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     qputenv("DBUS_SESSION_BUS_ADDRESS", bus_.address().toLocal8Bit());
@@ -89,10 +107,8 @@ void TestTrayIcon::light_and_tooltip_follow_the_banner()
 {
     if (without_tray())
         QSKIP("the run without a tray");
-    seed_store({{a, true}, {b, false}});
-    const auto gui = open_quiet_window();
+    const auto gui = open_with_icon({{a, true}, {b, false}}, false);
     QVERIFY(gui);
-    QTRY_VERIFY(watcher_.has_item());
 
     // The first sweep: a fails, b is disabled.
     QTRY_COMPARE(watcher_.icon_colour(), red);
@@ -127,12 +143,8 @@ void TestTrayIcon::click_brings_the_window_up_or_down()
 {
     if (without_tray())
         QSKIP("the run without a tray");
-    seed_store({{a, true}});
-    const auto gui = open_quiet_window();
+    const auto gui = open_with_icon({{a, true}}, true);
     QVERIFY(gui);
-    gui->show();
-    QVERIFY(QTest::qWaitForWindowExposed(gui.get()));
-    QTRY_VERIFY(watcher_.has_item());
 
     gui->showMinimized();
     QTRY_VERIFY(gui->windowState() & Qt::WindowMinimized);
@@ -149,10 +161,8 @@ void TestTrayIcon::menu_does_what_the_window_does()
 {
     if (without_tray())
         QSKIP("the run without a tray");
-    seed_store({{a, true}});
-    const auto gui = open_quiet_window();
+    const auto gui = open_with_icon({{a, true}}, false);
     QVERIFY(gui);
-    QTRY_VERIFY(watcher_.has_item());
     QTRY_COMPARE(watcher_.menu_labels(),
                  (QStringList{QStringLiteral("Show Korvane"), QStringLiteral("Check Now"),
                               QStringLiteral("Pause Monitoring"), QStringLiteral("Quit")}));
@@ -185,12 +195,8 @@ void TestTrayIcon::quit_closes_the_window()
 {
     if (without_tray())
         QSKIP("the run without a tray");
-    seed_store({{a, true}});
-    const auto gui = open_quiet_window();
+    const auto gui = open_with_icon({{a, true}}, true);
     QVERIFY(gui);
-    gui->show();
-    QVERIFY(QTest::qWaitForWindowExposed(gui.get()));
-    QTRY_VERIFY(watcher_.has_item());
     QVERIFY(watcher_.click_menu(QStringLiteral("Quit")));
     QTRY_VERIFY(!gui->isVisible());
     QVERIFY(!gui->session().store_open());
@@ -217,16 +223,5 @@ void TestTrayIcon::no_tray_changes_nothing()
         QVERIFY2(!name.startsWith(QLatin1String("org.kde.StatusNotifierItem")), qPrintable(name));
 }
 
-// The X server is started before the application, which connects to it.
-int main(int argc, char *argv[])
-{
-    korvane::testing::TestEnvironment environment;
-    korvane::testing::VirtualDisplay display;
-    display.start();
-    QApplication app(argc, argv);
-    app.setAttribute(Qt::AA_Use96Dpi, true);
-    TestTrayIcon tc;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&tc, argc, argv);
-}
+KORVANE_TEST_MAIN_ON_X(TestTrayIcon)
 #include "test_tray_icon.moc"

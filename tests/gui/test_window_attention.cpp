@@ -208,16 +208,5 @@ void TestWindowAttention::urgency_follows_the_result()
     QTRY_VERIFY(!watcher.demands_attention(window));
 }
 
-// The X server is started before the application, which connects to it.
-int main(int argc, char *argv[])
-{
-    korvane::testing::TestEnvironment environment;
-    korvane::testing::VirtualDisplay display;
-    display.start();
-    QApplication app(argc, argv);
-    app.setAttribute(Qt::AA_Use96Dpi, true);
-    TestWindowAttention tc;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&tc, argc, argv);
-}
+KORVANE_TEST_MAIN_ON_X(TestWindowAttention)
 #include "test_window_attention.moc"

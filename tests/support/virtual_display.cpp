@@ -1,5 +1,8 @@
 #include "tests/support/virtual_display.h"
 
+#include "tests/support/notification_service.h"
+
+#include <QGuiApplication>
 #include <QStandardPaths>
 
 #include <unistd.h>
@@ -31,6 +34,15 @@ bool VirtualDisplay::start()
     // leaves allocations a leak checker cannot place.
     qputenv("QT_XCB_GL_INTEGRATION", "none");
     return true;
+}
+
+QString desktop_missing()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return QStringLiteral("no X display: Xvfb is not installed or did not start");
+    if (!PrivateBus::installed())
+        return QStringLiteral("dbus-daemon is not installed");
+    return {};
 }
 
 VirtualDisplay::~VirtualDisplay()

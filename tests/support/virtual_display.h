@@ -1,6 +1,9 @@
 #pragma once
 
 #include "tests/support/child_process.h"
+#include "tests/support/test_main.h"
+
+#include <QString>
 
 namespace korvane::testing {
 
@@ -22,4 +25,23 @@ private:
     ChildProcess server_;
 };
 
+// Why a test of the desktop (the X display and the private bus) cannot run
+// here, or empty.
+QString desktop_missing();
+
 } // namespace korvane::testing
+
+// The test main of the suites on a desktop of their own: the X server is
+// started before the application, which connects to it.
+#define KORVANE_TEST_MAIN_ON_X(TestObject)                                                         \
+    int main(int argc, char *argv[])                                                               \
+    {                                                                                              \
+        korvane::testing::TestEnvironment environment;                                             \
+        korvane::testing::VirtualDisplay display;                                                  \
+        display.start();                                                                           \
+        QApplication app(argc, argv);                                                              \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                   \
+        TestObject tc;                                                                             \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        return QTest::qExec(&tc, argc, argv);                                                      \
+    }
