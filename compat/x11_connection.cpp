@@ -4,6 +4,8 @@
 
 #include <xcb/xcb.h>
 
+#include <cstdlib>
+
 #if QT_VERSION_MAJOR >= 6
 #include <QtGui/qguiapplication_platform.h>
 #endif
@@ -12,8 +14,12 @@ namespace korvane::compat {
 
 X11Connection::~X11Connection()
 {
-    if (own_)
-        xcb_disconnect(own_);
+    if (!own_)
+        return;
+    // A round trip first: the server may drop what it has not yet read of
+    // a connection that closes, such as the messages just sent.
+    std::free(xcb_get_input_focus_reply(own_, xcb_get_input_focus(own_), nullptr));
+    xcb_disconnect(own_);
 }
 
 xcb_connection_t *X11Connection::get()
