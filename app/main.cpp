@@ -4,6 +4,7 @@
 #include "compat/high_dpi.h"
 #include "gui/main_window.h"
 #include "gui/message_box.h"
+#include "gui/window_raise.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -33,6 +34,9 @@ int run(int argc, char *argv[])
     // Scale with the screen's density instead of drawing a tiny window on a
     // high-DPI display; set before the application object.
     korvane::compat::enable_high_dpi_scaling();
+    // Before the application object, which takes it for itself: a second
+    // copy hands it to the first.
+    const korvane::single_copy::Launch launch = korvane::single_copy::launch_from_environment();
     QApplication app(argc, argv);
     korvane::desktop::set_desktop_identity();
     QIcon icon;
@@ -59,13 +63,9 @@ int run(int argc, char *argv[])
         // What this finds to say, the window's opening of the store says.
         korvane::store::prepare_store_folder(korvane::store::store_folder(home));
         const QString name = single_copy::server_name(file);
-        const auto show_window = [&window] {
-            if (!window)
-                return;
-            window->show();
-            window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
-            window->raise();
-            window->activateWindow();
+        const auto show_window = [&window](const single_copy::Launch &asked) {
+            if (window)
+                korvane::bring_to_front(*window, asked.startup_id, asked.activation_token);
         };
         // A running copy is asked first, lock or not: one started on a full
         // disk holds none. Should the owner end meanwhile, its lock is free
@@ -76,7 +76,7 @@ int run(int argc, char *argv[])
         waited.start();
         single_copy::Claim claim = single_copy::Claim::held_elsewhere;
         for (;;) {
-            if (single_copy::ask_owner_to_show(name, 10000))
+            if (single_copy::ask_owner_to_show(name, 10000, launch))
                 return 0;
             if (claim != single_copy::Claim::owned)
                 claim = single_copy::claim(lock);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
@@ -32,16 +33,31 @@ QString server_name(const QString &store_file);
 // Takes the lock, or one left behind by a copy that is gone.
 Claim claim(QLockFile &lock);
 
-// Asks the owner to show its window; true once it has answered. It may
-// still be building the window, so the answer is waited for a while.
-bool ask_owner_to_show(const QString &name, int timeout_ms);
+// What the launcher that started this copy gave it to end its start-up
+// with. A later copy hands it to the owner, whose window answers the start.
+struct Launch {
+    QByteArray startup_id;       // DESKTOP_STARTUP_ID (X11)
+    QByteArray activation_token; // XDG_ACTIVATION_TOKEN (Wayland)
+};
+
+// This process's own, read before the application object is made: Qt
+// takes both out of the environment for the windows it shows itself. A
+// value that could not go on one line of the request is left out.
+Launch launch_from_environment();
+
+// Asks the owner to show its window, with the start's `launch`; true once
+// it has answered. It may still be building the window, so the answer is
+// waited for a while. An owner of an older version, which knows only the
+// bare request, is asked again without the launch.
+bool ask_owner_to_show(const QString &name, int timeout_ms, const Launch &launch = {});
 
 // Whether a copy listens at `name`, answering or not.
 bool is_listening(const QString &name);
 
-// Listens for such requests and calls `show` for each. Empty while another
+// Listens for such requests and calls `show` with each one's launch. Empty while another
 // copy listens there (that one is to be asked), or when the socket cannot be
 // set up (a later copy then finds the lock but no answer).
-std::unique_ptr<QLocalServer> listen(const QString &name, const std::function<void()> &show);
+std::unique_ptr<QLocalServer> listen(const QString &name,
+                                     const std::function<void(const Launch &)> &show);
 
 } // namespace korvane::single_copy

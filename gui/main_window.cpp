@@ -3,6 +3,7 @@
 #include "config/build_config.h"
 #include "gui/site_rows.h"
 #include "gui/status_banner.h"
+#include "gui/tray_icon.h"
 
 #include <QCloseEvent>
 #include <QTimer>
@@ -37,10 +38,7 @@ KorvaneGUI::KorvaneGUI(QWidget *parent)
     connect(site_rows, &korvane::SiteRows::remove_clicked, this, &KorvaneGUI::remove_website);
     connect(site_rows, &korvane::SiteRows::check_changed, this,
             &KorvaneGUI::toggle_website_enabled);
-    connect(session_, &korvane::MonitorSession::result_arrived, this, [this] {
-        const korvane::CheckResult &result = session_->last_result();
-        update_status(result.available, result.unavailable);
-    });
+    connect(session_, &korvane::MonitorSession::result_arrived, this, &KorvaneGUI::update_status);
     connect(session_, &korvane::MonitorSession::manual_check_started, this,
             &KorvaneGUI::show_check_started);
     connect(session_, &korvane::MonitorSession::manual_check_finished, this,
@@ -52,6 +50,11 @@ KorvaneGUI::KorvaneGUI(QWidget *parent)
     session_->start();
 
     status_banner_->start();
+
+    // The tray, where the desktop has one: its pause is the PAUSE button's.
+    if (auto *tray = korvane::TrayIcon::attach(*this, [this] { toggle_pause(); }))
+        connect(status_banner_, &korvane::StatusBanner::notice_elsewhere, tray,
+                &korvane::TrayIcon::show_notice);
 }
 
 KorvaneGUI::~KorvaneGUI()

@@ -90,7 +90,7 @@ private:
     void remove_website(QListWidgetItem *item);
     void toggle_website_enabled(const QString &site, int state);
     // A result as the session tells it (status_banner.cpp).
-    void update_status(const QStringList &available, const QStringList &unavailable);
+    void update_status();
     void toggle_pause();
     void update_monitor_indicator();
     void toggle_sound();

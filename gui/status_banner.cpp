@@ -2,26 +2,24 @@
 
 #include "gui/main_window.h"
 #include "gui/site_rows.h"
+#include "gui/window_raise.h"
+#include "gui/window_urgency.h"
 #include "tone/tone.h"
 #include "ui/desktop_notifier.h"
 #include "ui/looks.h"
+#include "ui/text_format.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QTimer>
 
-void KorvaneGUI::update_status(const QStringList &available, const QStringList &unavailable)
+void KorvaneGUI::update_status()
 {
-    // The session holds the result by now; the rows read theirs from it.
-    Q_UNUSED(available);
-    // Only sites still listed and enabled count, for the banner and the
+    // The session holds the result; the rows read theirs from it too. Only
+    // sites still listed and enabled count, for the banner and the
     // desktop alike: a sweep begun before an edit reports what the list held
     // then. The rows show the list.
-    QStringList failing;
-    for (const QString &url : unavailable) {
-        if (site_rows && site_rows->monitors(url))
-            failing.append(url);
-    }
+    const QStringList failing = session_->failing_urls();
 
     status_banner_->show_result(failing, session_->settings());
     status_label->setText(failing.isEmpty() ? QStringLiteral("All sites available")
@@ -57,12 +55,12 @@ void StatusBanner::start()
 
 void StatusBanner::show_result(const QStringList &failing, const store::Settings &settings)
 {
+    // The tray's tooltip says the same text.
+    banner_->setText(text::banner_text(int(failing.size())));
     if (failing.isEmpty()) {
-        banner_->setText(QStringLiteral("ALL SITES AVAILABLE"));
         banner_->setStyleSheet(looks::banner_green());
         alert_flasher_->stop();
     } else {
-        banner_->setText(QString::number(failing.size()) + QStringLiteral(" SITE(S) UNAVAILABLE"));
         banner_->setStyleSheet(looks::banner_pink());
         // Every failing result raises the alert again: the changes are
         // counted afresh, and a running flasher starts its period anew.
@@ -77,12 +75,18 @@ void StatusBanner::show_result(const QStringList &failing, const store::Settings
 
 void StatusBanner::ask_for_attention(const QStringList &failing)
 {
-    // Every failing result, as the tone: the window may be covered or
-    // minimised, the tone off.
-    if (!failing.isEmpty())
-        QApplication::alert(window_);
-    if (!desktop_notifier_)
+    // Every result, as the tone: the window may be covered or minimised, the
+    // tone off; and a result with nothing failing takes the urgency back.
+    if (!urgency_)
+        urgency_ = new WindowUrgency(*window_);
+    urgency_->set(!failing.isEmpty());
+    if (!desktop_notifier_) {
         desktop_notifier_ = new DesktopNotifier(this);
+        connect(desktop_notifier_, &DesktopNotifier::activated, this,
+                [this](const QString &token) { bring_to_front(*window_, {}, token.toUtf8()); });
+        connect(desktop_notifier_, &DesktopNotifier::post_elsewhere, this,
+                &StatusBanner::notice_elsewhere);
+    }
     desktop_notifier_->update(failing);
 }
 

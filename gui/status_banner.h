@@ -13,6 +13,7 @@ namespace korvane {
 
 class DesktopNotifier;
 class ToneGenerator;
+class WindowUrgency;
 
 // The banner in the middle of the window and what keeps an alert in sight
 // and in earshot between results: the list flasher, the alert flasher, the
@@ -61,6 +62,9 @@ public:
 signals:
     // Each tick of the list flasher, for the rows: `red` is the phase.
     void list_flashed(bool red);
+    // A notification the desktop's service cannot take (there is none on
+    // Windows), for the tray's own message.
+    void notice_elsewhere(const QString &summary, const QString &body);
 
 private:
     QLabel *banner_;
@@ -70,6 +74,7 @@ private:
     ToneGenerator *tone_;
     // Made with the first result: the session bus is looked up only then.
     DesktopNotifier *desktop_notifier_ = nullptr;
+    WindowUrgency *urgency_ = nullptr;
     bool flash_state_ = false;
     int alert_flash_count_ = 0;
 };

@@ -6,6 +6,7 @@
 #include "storage/json_io.h"
 
 #include <QDir>
+#include <QSet>
 #include <QTimer>
 
 #include <cstdio>
@@ -298,6 +299,22 @@ void MonitorSession::export_file(const QString &path) const
 void MonitorSession::close_store()
 {
     db_.reset();
+}
+
+QStringList MonitorSession::failing_urls() const
+{
+    // A long list fails whole when the network goes: one pass over each.
+    QSet<QString> monitored;
+    for (const store::Site &site : sites_) {
+        if (site.enabled)
+            monitored.insert(site.url);
+    }
+    QStringList failing;
+    for (const QString &url : last_result_.unavailable) {
+        if (monitored.contains(url))
+            failing.append(url);
+    }
+    return failing;
 }
 
 void MonitorSession::take_result(const CheckResult &result)

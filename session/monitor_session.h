@@ -75,6 +75,9 @@ public:
     // The last sweep's outcome as it was reported: it may name sites removed
     // since, which the views pass over.
     const CheckResult &last_result() const { return last_result_; }
+    // The last result's failing sites that are still listed and enabled:
+    // what the banner counts and the desktop is told.
+    QStringList failing_urls() const;
     bool paused() const { return paused_; }
 
     // True while the store lags behind because a save was refused; the

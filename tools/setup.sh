@@ -23,12 +23,13 @@ done
 
 # Building and running: compilers, Qt with its Wayland platform plugin,
 # libcurl, SQLite, nlohmann-json, the colour emoji font for the pictographs on
-# the buttons, and xdg-open for "Open Database Folder".
+# the buttons, xdg-open for "Open Database Folder", and libxcb for the
+# window's urgency and the launcher's start-up on X11.
 run_packages=(
     cmake g++ make pkg-config
     qtbase5-dev qtmultimedia5-dev libqt5multimedia5-plugins qtwayland5
     libcurl4-openssl-dev libsqlite3-dev nlohmann-json3-dev
-    fonts-noto-color-emoji xdg-utils
+    fonts-noto-color-emoji xdg-utils libxcb1-dev
 )
 test_packages=(
     libbenchmark-dev
@@ -37,9 +38,8 @@ test_packages=(
     # headless Wayland compositor
     openssl sqlite3 xvfb xauth x11-utils weston python3
     # the tone recorded from a sound server of the test's own; a private
-    # session bus for the desktop notification; the window's urgency read
-    # from the X server
-    pulseaudio pulseaudio-utils dbus-daemon libxcb1-dev
+    # session bus for the desktop notification and the tray
+    pulseaudio pulseaudio-utils dbus-daemon
     # packaging checks: validators, .deb tools
     desktop-file-utils appstream dpkg-dev lintian imagemagick
     # formatter and static checks, fuzzing with libFuzzer

@@ -33,12 +33,62 @@ DesktopNotifier::DesktopNotifier(QObject *parent)
     // A session that names a bus which is not there gets no D-Bus thread.
     if (attention::bus_address_may_work(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS")))
         bus_name_ = QDBusConnection::sessionBus().name();
+    listen_for_clicks();
 }
 
 DesktopNotifier::DesktopNotifier(const QDBusConnection &bus, QObject *parent)
     : QObject(parent)
     , bus_name_(bus.name())
 {
+    listen_for_clicks();
+}
+
+DesktopNotifier::~DesktopNotifier()
+{
+    // The program ends: a notification left behind would still say sites
+    // fail, in the desktop's list, long after. The process may end right
+    // after this, so the close must have reached the bus first: the bus
+    // answers a connection's calls in the order it sent them, so its answer
+    // to a ping comes once it has the close. The service itself is not
+    // waited for.
+    if (id_ == 0 || bus_name_.isEmpty())
+        return;
+    QDBusConnection bus(bus_name_);
+    if (!bus.isConnected())
+        return;
+    close();
+    bus.call(QDBusMessage::createMethodCall(
+                 QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                 QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping")),
+             QDBus::Block, call_timeout_ms);
+}
+
+void DesktopNotifier::listen_for_clicks()
+{
+    if (bus_name_.isEmpty())
+        return;
+    QDBusConnection bus(bus_name_);
+    bus.connect(service, path, interface, QStringLiteral("ActivationToken"), this,
+                SLOT(on_activation_token(uint, QString)));
+    bus.connect(service, path, interface, QStringLiteral("ActionInvoked"), this,
+                SLOT(on_action_invoked(uint, QString)));
+}
+
+void DesktopNotifier::on_activation_token(uint id, const QString &token)
+{
+    if (id != 0 && id == id_)
+        token_ = token;
+}
+
+void DesktopNotifier::on_action_invoked(uint id, const QString &key)
+{
+    // Every program's notifications come through this service: only a click
+    // on this one counts.
+    if (id == 0 || id != id_ || key != QLatin1String("default"))
+        return;
+    const QString token = token_;
+    token_.clear();
+    emit activated(token);
 }
 
 void DesktopNotifier::update(const QStringList &failing)
@@ -104,7 +154,10 @@ void DesktopNotifier::post()
     hints.insert(QStringLiteral("urgency"), QVariant::fromValue(uchar(1))); // normal
     notify << QStringLiteral("Korvane") << id_ << icon_name
            << attention::notice_summary(int(failing_.size()))
-           << attention::notice_body(failing_, markup_) << QStringList() << hints
+           << attention::notice_body(failing_, markup_)
+           // The default action is a click on the notification itself; its
+           // label shows where the service draws one.
+           << QStringList{QStringLiteral("default"), QStringLiteral("Show Korvane")} << hints
            << int(-1); // the service's own timeout
     waiting_ = true;
     auto *watcher = new QDBusPendingCallWatcher(

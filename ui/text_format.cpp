@@ -14,6 +14,13 @@ QString normalise_url(const QString &typed)
     return QStringLiteral("https://") + url;
 }
 
+QString banner_text(int failing)
+{
+    if (failing == 0)
+        return QStringLiteral("ALL SITES AVAILABLE");
+    return QString::number(failing) + QStringLiteral(" SITE(S) UNAVAILABLE");
+}
+
 std::optional<qint64> parse_whole_number(const QString &text)
 {
     const QString s = text.trimmed();

@@ -15,6 +15,10 @@ QString normalise_url(const QString &typed);
 // decimal digits. Empty for anything else, including numbers outside qint64.
 std::optional<qint64> parse_whole_number(const QString &text);
 
+// The banner's text for a result with `failing` enabled sites failing:
+// "ALL SITES AVAILABLE" or "N SITE(S) UNAVAILABLE".
+QString banner_text(int failing);
+
 // "Next check: MM:SS" with floor division; a minus sign counts towards the
 // two-character width.
 QString countdown_text(qint64 seconds);

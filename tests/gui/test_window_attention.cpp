@@ -3,126 +3,15 @@
 // run of failures, on a private session bus with a stand-in notification
 // service.
 #include "tests/gui/ui_fixture.h"
-#include "tests/support/child_process.h"
 #include "tests/support/notification_service.h"
+#include "tests/support/root_messages.h"
 #include "tests/support/test_main.h"
+#include "tests/support/virtual_display.h"
 
+#include <QAction>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QGuiApplication>
-#include <QSet>
-#include <QStandardPaths>
-
-#include <xcb/xcb.h>
-
-#include <cstdlib>
-#include <cstring>
-
-#include <unistd.h>
-
-namespace {
-
-// An X server of the test's own, on the display number it picks itself.
-class VirtualDisplay {
-public:
-    // Sets DISPLAY and the xcb platform when the server runs.
-    void start()
-    {
-        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
-            return;
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
-        server_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"),
-                                               QString::number(fds[1]), QStringLiteral("-screen"),
-                                               QStringLiteral("0"), QStringLiteral("1280x1024x24"),
-                                               QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        ::close(fds[1]);
-        QByteArray number;
-        char ch = 0;
-        while (::read(fds[0], &ch, 1) == 1 && ch != '\n')
-            number += ch;
-        ::close(fds[0]);
-        if (number.isEmpty())
-            return;
-        qputenv("DISPLAY", ":" + number);
-        qputenv("QT_QPA_PLATFORM", "xcb");
-        // No GL: the window needs none, and a GL driver loaded and let go
-        // leaves allocations a leak checker cannot place.
-        qputenv("QT_XCB_GL_INTEGRATION", "none");
-    }
-
-    ~VirtualDisplay()
-    {
-        if (server_.state() != QProcess::NotRunning) {
-            server_.terminate();
-            server_.waitForFinished(3000);
-        }
-    }
-
-private:
-    korvane::testing::ChildProcess server_;
-};
-
-// Hears what clients ask of a window manager: the toolkit asks for a
-// window's urgency by a _NET_WM_STATE message to the root window, adding
-// _NET_WM_STATE_DEMANDS_ATTENTION.
-class AttentionWatcher {
-public:
-    AttentionWatcher()
-        : x_(xcb_connect(nullptr, nullptr))
-    {
-        if (xcb_connection_has_error(x_))
-            return;
-        state_ = atom("_NET_WM_STATE");
-        attention_ = atom("_NET_WM_STATE_DEMANDS_ATTENTION");
-        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x_)).data->root;
-        // The toolkit sends to the root with the structure mask, for any
-        // client that listens, a window manager or not.
-        const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-        xcb_change_window_attributes(x_, root, XCB_CW_EVENT_MASK, &mask);
-        // A round trip: the server selects before anything is asked.
-        std::free(xcb_get_input_focus_reply(x_, xcb_get_input_focus(x_), nullptr));
-    }
-    ~AttentionWatcher() { xcb_disconnect(x_); }
-    AttentionWatcher(const AttentionWatcher &) = delete;
-    AttentionWatcher &operator=(const AttentionWatcher &) = delete;
-
-    bool connected() const { return !xcb_connection_has_error(x_); }
-
-    // Whether urgency has been asked for `window` since the watch began.
-    bool asked_for(WId window)
-    {
-        while (xcb_generic_event_t *event = xcb_poll_for_event(x_)) {
-            if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
-                const auto *message = reinterpret_cast<xcb_client_message_event_t *>(event);
-                const uint32_t *data = message->data.data32;
-                if (message->window == xcb_window_t(window) && message->type == state_ &&
-                    data[0] == 1 && (data[1] == attention_ || data[2] == attention_))
-                    asked_.insert(message->window);
-            }
-            std::free(event);
-        }
-        return asked_.contains(xcb_window_t(window));
-    }
-
-private:
-    xcb_atom_t atom(const char *name)
-    {
-        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
-            x_, xcb_intern_atom(x_, 0, uint16_t(std::strlen(name)), name), nullptr);
-        const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        std::free(reply);
-        return result;
-    }
-
-    xcb_connection_t *x_;
-    xcb_atom_t state_ = XCB_ATOM_NONE;
-    xcb_atom_t attention_ = XCB_ATOM_NONE;
-    QSet<xcb_window_t> asked_;
-};
-
-} // namespace
 
 using korvane::testing::NotificationService;
 using korvane::testing::PrivateBus;
@@ -137,10 +26,21 @@ class TestWindowAttention : public QObject {
     const QString b = refused("b");
     const QString c = refused("c");
 
+    // What an earlier case's window said on its way out has arrived; the
+    // calls from here on are this case's.
+    void clear_calls()
+    {
+        QTest::qWait(200);
+        service_.calls.clear();
+    }
+
 private slots:
     void initTestCase();
     void notification_follows_the_failures();
     void failing_result_asks_for_the_window();
+    void clicking_the_notification_brings_the_window_up();
+    void quitting_withdraws_the_notification();
+    void urgency_follows_the_result();
 };
 
 void TestWindowAttention::initTestCase()
@@ -160,6 +60,7 @@ void TestWindowAttention::initTestCase()
 
 void TestWindowAttention::notification_follows_the_failures()
 {
+    clear_calls();
     seed_store({{a, true}, {b, true}, {c, false}});
     const auto gui = open_quiet_window();
     QVERIFY(gui);
@@ -207,7 +108,7 @@ void TestWindowAttention::failing_result_asks_for_the_window()
     QVERIFY(gui);
     const WId window = gui->winId();
     QVERIFY(!gui->isActiveWindow());
-    AttentionWatcher watcher;
+    korvane::testing::RootMessages watcher;
     QVERIFY(watcher.connected());
 
     // Nothing fails: a disabled site does not count.
@@ -220,16 +121,93 @@ void TestWindowAttention::failing_result_asks_for_the_window()
     QTRY_VERIFY(watcher.asked_for(window));
 }
 
-// The X server is started before the application, which connects to it.
-int main(int argc, char *argv[])
+// The notification is the way back to the window: it carries the default
+// action, and the desktop's invoking it brings the window up.
+void TestWindowAttention::clicking_the_notification_brings_the_window_up()
 {
-    korvane::testing::TestEnvironment environment;
-    VirtualDisplay display;
-    display.start();
-    QApplication app(argc, argv);
-    app.setAttribute(Qt::AA_Use96Dpi, true);
-    TestWindowAttention tc;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&tc, argc, argv);
+    seed_store({{a, true}});
+    clear_calls();
+    const auto gui = open_quiet_window();
+    QVERIFY(gui);
+    gui->show();
+    QVERIFY(QTest::qWaitForWindowExposed(gui.get()));
+    QTRY_COMPARE(service_.calls.size(), 1);
+    const QStringList actions = service_.calls[0].actions;
+    QVERIFY2(actions.size() >= 2 && actions[0] == QLatin1String("default"),
+             qPrintable(actions.join(QLatin1Char(','))));
+
+    gui->showMinimized();
+    QTRY_VERIFY(gui->windowState() & Qt::WindowMinimized);
+    // Another notification's action, or another action, is not this one.
+    service_.invoke(service_.last_id() + 1, QStringLiteral("default"));
+    service_.invoke(service_.last_id(), QStringLiteral("other"));
+    QTest::qWait(200);
+    QVERIFY(gui->windowState() & Qt::WindowMinimized);
+
+    service_.invoke(service_.last_id(), QStringLiteral("default"));
+    QTRY_VERIFY(!(gui->windowState() & Qt::WindowMinimized));
+    QTRY_VERIFY(gui->isActiveWindow());
 }
+
+// Ctrl+Q with a notification on show: it does not outlive the program in
+// the desktop's list.
+void TestWindowAttention::quitting_withdraws_the_notification()
+{
+    seed_store({{a, true}});
+    clear_calls();
+    auto gui = open_quiet_window();
+    QVERIFY(gui);
+    gui->show();
+    QTRY_COMPARE(service_.calls.size(), 1);
+    QTRY_VERIFY(service_.last_id() != 0);
+    const uint id = service_.last_id();
+
+    auto *exit_action = gui->findChild<QAction *>(QStringLiteral("exit_action"));
+    QVERIFY(exit_action);
+    exit_action->trigger();
+    QTRY_VERIFY(!gui->isVisible());
+    gui.reset();
+    QTRY_COMPARE(service_.calls.size(), 2);
+    QCOMPARE(service_.calls[1].method, QStringLiteral("CloseNotification"));
+    QCOMPARE(service_.calls[1].id, id);
+}
+
+// The window's urgency is there while enabled sites fail, in both forms a
+// window manager may read (the _NET_WM_STATE demand and the urgency bit of
+// WM_HINTS), and goes when a result finds none failing, or when the user
+// comes to the window.
+void TestWindowAttention::urgency_follows_the_result()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("no X display: Xvfb is not installed or did not start");
+    seed_store({{a, true}});
+    const auto gui = open_quiet_window();
+    QVERIFY(gui);
+    gui->show();
+    QVERIFY(QTest::qWaitForWindowExposed(gui.get()));
+    QVERIFY(!gui->isActiveWindow());
+    const WId window = gui->winId();
+    korvane::testing::RootMessages watcher;
+    QVERIFY(watcher.connected());
+
+    deliver_result(*gui, {}, {a});
+    QTRY_VERIFY(watcher.demands_attention(window));
+    QTRY_VERIFY(watcher.urgency_hint(window));
+
+    deliver_result(*gui, {a}, {});
+    QTRY_VERIFY(!watcher.demands_attention(window));
+    QTRY_VERIFY(!watcher.urgency_hint(window));
+
+    // Asked again by the next failure, after having been taken back.
+    deliver_result(*gui, {}, {a});
+    QTRY_VERIFY(watcher.demands_attention(window));
+    QTRY_VERIFY(watcher.urgency_hint(window));
+
+    gui->activateWindow();
+    QTRY_VERIFY(gui->isActiveWindow());
+    QTRY_VERIFY(!watcher.urgency_hint(window));
+    QTRY_VERIFY(!watcher.demands_attention(window));
+}
+
+KORVANE_TEST_MAIN_ON_X(TestWindowAttention)
 #include "test_window_attention.moc"

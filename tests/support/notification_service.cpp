@@ -68,10 +68,11 @@ QStringList NotificationService::GetCapabilities()
 }
 
 uint NotificationService::Notify(const QString &app_name, uint replaces_id, const QString &app_icon,
-                                 const QString &summary, const QString &body, const QStringList &,
-                                 const QVariantMap &hints, int)
+                                 const QString &summary, const QString &body,
+                                 const QStringList &actions, const QVariantMap &hints, int)
 {
-    calls.append({QStringLiteral("Notify"), app_name, replaces_id, app_icon, summary, body, hints});
+    calls.append(
+        {QStringLiteral("Notify"), app_name, replaces_id, app_icon, summary, body, hints, actions});
     if (silent) {
         setDelayedReply(true);
         held_.append(message());
@@ -86,6 +87,23 @@ void NotificationService::CloseNotification(uint id)
     call.method = QStringLiteral("CloseNotification");
     call.id = id;
     calls.append(call);
+}
+
+void NotificationService::invoke(uint id, const QString &key, const QString &token)
+{
+    const QString path = QStringLiteral("/org/freedesktop/Notifications");
+    const QString interface = QStringLiteral("org.freedesktop.Notifications");
+    QDBusConnection bus(connection_name_);
+    if (!token.isEmpty()) {
+        QDBusMessage activation =
+            QDBusMessage::createSignal(path, interface, QStringLiteral("ActivationToken"));
+        activation << id << token;
+        bus.send(activation);
+    }
+    QDBusMessage invoked =
+        QDBusMessage::createSignal(path, interface, QStringLiteral("ActionInvoked"));
+    invoked << id << key;
+    bus.send(invoked);
 }
 
 QString NotificationService::GetServerInformation(QString &vendor, QString &version,

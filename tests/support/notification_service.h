@@ -41,6 +41,7 @@ struct NotificationCall {
     QString summary;
     QString body;
     QVariantMap hints;
+    QStringList actions; // key, label, key, label...
 };
 
 // A stand-in for the desktop's notification service that records what it is
@@ -59,6 +60,13 @@ public:
 
     QVector<NotificationCall> calls;
     bool silent = false; // leave every call unanswered
+
+    // What the desktop does when the user clicks the notification `id` (or
+    // one of its buttons): an activation token first, where there is one,
+    // then the action's key.
+    void invoke(uint id, const QString &key, const QString &token = QString());
+    // The id the last Notify was answered with.
+    uint last_id() const { return last_id_; }
 
 public slots:
     QStringList GetCapabilities();
