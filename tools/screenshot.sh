@@ -125,15 +125,11 @@ fi
 
 work=$(mktemp -d)
 server_pid=""
-bus_pid=""
 cleanup() {
-    local pid
-    for pid in "$server_pid" "$bus_pid"; do
-        if [ -n "$pid" ]; then
-            kill "$pid" 2>/dev/null || true
-            wait "$pid" 2>/dev/null || true
-        fi
-    done
+    if [ -n "$server_pid" ]; then
+        kill "$server_pid" 2>/dev/null || true
+        wait "$server_pid" 2>/dev/null || true
+    fi
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -195,21 +191,6 @@ fi
 arguments=()
 [ -n "$size" ] && arguments=(-geometry "$size+10+35")
 
-# A session bus of the run's own: the notification about the failing site
-# goes nowhere, and the tray, where there is one, is the panel's XEmbed tray.
-dbus-daemon --session --nofork --address="unix:path=$work/bus" --print-address=1 \
-    >"$work/bus.address" 2>"$work/bus.log" &
-bus_pid=$!
-for _ in $(seq 50); do
-    [ -s "$work/bus.address" ] && break
-    sleep 0.1
-done
-if [ ! -s "$work/bus.address" ]; then
-    echo "screenshot: the private session bus did not start" >&2
-    cat "$work/bus.log" >&2
-    exit 1
-fi
-
 # The desktop's scale as the font DPI, 96 at 100 %: left out, the toolkit
 # would take Xvfb's 100 dpi and draw every picture at 104 %.
 display=(--xft-dpi $((96 * desktop_scale / 100)) "$screen")
@@ -222,9 +203,9 @@ scene=window
 mkdir -p "$(dirname "$out")"
 # Only loopback is ever asked for: no proxy may take the requests elsewhere.
 env -u http_proxy -u https_proxy -u HTTP_PROXY -u HTTPS_PROXY -u ALL_PROXY -u all_proxy \
-    -u XDG_CONFIG_HOME -u QT_QPA_PLATFORMTHEME NO_PROXY='*' no_proxy='*' HOME="$work/home" \
-    QT_QPA_PLATFORM=xcb "${scaled[@]}" XDG_RUNTIME_DIR="$work" \
-    DBUS_SESSION_BUS_ADDRESS="$(head -n1 "$work/bus.address")" "${scheme[@]}" \
+    -u XDG_CONFIG_HOME -u QT_QPA_PLATFORMTHEME -u DBUS_SESSION_BUS_ADDRESS \
+    NO_PROXY='*' no_proxy='*' HOME="$work/home" QT_QPA_PLATFORM=xcb "${scaled[@]}" \
+    XDG_RUNTIME_DIR="$work" "${scheme[@]}" \
     "$repo/tests/desktop/with_xvfb.sh" "${display[@]}" "$repo/tools/screenshot_scene.sh" \
     "$program" "$work" "$settle_seconds" "$out" "$scene" "${arguments[@]}"
 

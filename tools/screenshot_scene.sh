@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# What tools/screenshot.sh runs on its virtual display: the program, left to
-# settle, then the picture.
+# What tools/screenshot.sh runs on its virtual display: a session bus of the
+# run's own, the program, left to settle, then the picture.
 #
 #   screenshot_scene.sh PROGRAM WORK SETTLE_SECONDS OUT window|tray-menu [ARG...]
 #
@@ -20,11 +20,12 @@ scene=$5
 shift 5
 
 pids=()
+# The program first, the bus it is connected to last.
 cleanup() {
-    local pid
-    for pid in "${pids[@]}"; do
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
+    local i
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+        kill "${pids[i]}" 2>/dev/null || true
+        wait "${pids[i]}" 2>/dev/null || true
     done
 }
 trap cleanup EXIT
@@ -68,6 +69,21 @@ menu_is_open() {
     done
     return 1
 }
+
+# The run's own session bus, so that nothing reaches the desktop this runs
+# on: the notification about the failing site goes nowhere, and with no
+# StatusNotifierWatcher on it the tray, where there is one, is the panel's
+# XEmbed tray.
+dbus-daemon --session --nofork --address="unix:path=$work/bus" --print-address=1 \
+    >"$work/bus.address" 2>"$work/bus.log" &
+pids+=($!)
+if ! wait_for test -s "$work/bus.address"; then
+    echo "screenshot: the private session bus did not start" >&2
+    cat "$work/bus.log" >&2
+    exit 1
+fi
+DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/bus.address")
+export DBUS_SESSION_BUS_ADDRESS
 
 case "$scene" in
 window) ;;
