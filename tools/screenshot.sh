@@ -1,16 +1,24 @@
 #!/usr/bin/env bash
 # Renders the real window into a picture.
 #
-#   tools/screenshot.sh [--build DIR] [--dark] [--size WxH] [--docs | --out FILE]
+#   tools/screenshot.sh [--build DIR] [--dark] [--size WxH] [--desktop-scale PERCENT]
+#                       [--tray-menu] [--docs | --out FILE]
 #   QT_SCALE_FACTOR=2 tools/screenshot.sh ...
 #
 # The program is built in build-screenshot/ (or taken from --build DIR, a
 # configured build folder); your build/ is never touched. The picture goes to
-# build-screenshot/screenshot[-dark][-WxH][-scaleN].png; --docs writes it to
-# docs/ under the same name instead, replacing the tracked one, and --out (or
-# KORVANE_SCREENSHOT_OUT) names any other file.
-#   --dark      under a dark KDE colour scheme (a dark kdeglobals)
-#   --size WxH  the window at that size (default: as it opens, 900 x 950)
+# build-screenshot/screenshot[-dark][-WxH][-scaleN][-PERCENT][-tray-menu].png;
+# --docs writes it to docs/ under the same name instead, replacing the tracked
+# one, and --out (or KORVANE_SCREENSHOT_OUT) names any other file.
+#   --dark        under a dark KDE colour scheme (a dark kdeglobals)
+#   --size WxH    the window at that size (default: as it opens, 900 x 950)
+#   --desktop-scale PERCENT
+#                 the window on a 1920 x 1080 screen whose desktop is set to
+#                 that scale (default 100), as the desktop tells it: the font
+#                 DPI (Xft.dpi, 144 for 150 %), which the program takes as it is
+#   --tray-menu   the whole screen with a panel whose tray holds the
+#                 program's icon, right-clicked: its menu open beside the
+#                 window (needs trayer and xdotool)
 # With QT_SCALE_FACTOR the window is drawn at that scale on a virtual screen
 # as many times larger; other Qt variables, such as QT_FONT_DPI for large
 # fonts, reach the program as they are.
@@ -18,15 +26,19 @@
 # The window runs under a virtual X display on a temporary HOME whose store
 # holds only loopback sites: three served by a small local HTTP server started
 # here, one on a port where nothing listens (so one site fails) and one
-# disabled. The built-in outside defaults are never requested. Needs: xvfb,
-# imagemagick (import), sqlite3, python3, and a colour emoji font
-# (fonts-noto-color-emoji) for the pictographs on the buttons.
+# disabled. The built-in outside defaults are never requested. Its session
+# bus is a private one started here, so that nothing reaches the desktop
+# you run this on. Needs: xvfb, x11-utils, imagemagick (import), sqlite3,
+# python3, dbus-daemon, and a colour emoji font (fonts-noto-color-emoji) for
+# the pictographs on the buttons.
 set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=""
 dark=0
 size=""
+desktop_scale=100
+tray_menu=0
 to_docs=0
 out=${KORVANE_SCREENSHOT_OUT:-}
 while [ $# -gt 0 ]; do
@@ -34,9 +46,11 @@ while [ $# -gt 0 ]; do
     --build) build=$(cd "$2" && pwd); shift 2 ;;
     --dark) dark=1; shift ;;
     --size) size=$2; shift 2 ;;
+    --desktop-scale) desktop_scale=$2; shift 2 ;;
+    --tray-menu) tray_menu=1; shift ;;
     --docs) to_docs=1; shift ;;
     --out) out=$2; shift 2 ;;
-    -h | --help) sed -n '2,16p' "$0"; exit 0 ;;
+    -h | --help) sed -n '2,24p' "$0"; exit 0 ;;
     *) echo "screenshot: unknown option $1 (see --help)" >&2; exit 2 ;;
     esac
 done
@@ -49,10 +63,23 @@ if ! [[ "$scale" =~ ^[0-9]+([.][0-9]+)?$ ]] || [ "$scale" = 0 ]; then
     echo "screenshot: QT_SCALE_FACTOR must be a positive number, not '$scale'" >&2
     exit 1
 fi
+if ! [[ "$desktop_scale" =~ ^[1-9][0-9]*$ ]]; then
+    echo "screenshot: --desktop-scale takes a percentage, not '$desktop_scale'" >&2
+    exit 2
+fi
+if [ "$desktop_scale" != 100 ]; then
+    if [ "$scale" != 1 ]; then
+        # Both at once would multiply: neither picture is what a user sees.
+        echo "screenshot: --desktop-scale and QT_SCALE_FACTOR do not go together" >&2
+        exit 2
+    fi
+fi
 name=screenshot
 [ "$dark" = 1 ] && name+=-dark
 [ -n "$size" ] && name+=-$size
 [ "$scale" != 1 ] && name+=-scale$scale
+[ "$desktop_scale" != 100 ] && name+=-$desktop_scale
+[ "$tray_menu" = 1 ] && name+=-tray-menu
 if [ -z "$out" ]; then
     if [ "$to_docs" = 1 ]; then
         out="$repo/docs/$name.png"
@@ -60,13 +87,26 @@ if [ -z "$out" ]; then
         out="$repo/build-screenshot/$name.png"
     fi
 fi
-# The window is 900 x 950 at scale 1; the screen grows with the scale.
-screen=$(awk -v s="$scale" 'BEGIN { printf "%dx%d", 1920 * s + 0.5, 1200 * s + 0.5 }')
+# The window is 900 x 950 at scale 1; the screen grows with the scale. With
+# the tray's menu the picture is the whole screen: only as wide as the window
+# and the menu beside it need.
+if [ "$desktop_scale" != 100 ]; then
+    screen=1920x1080
+elif [ "$tray_menu" = 1 ]; then
+    width=${size%%x*}
+    screen=$(awk -v s="$scale" -v w="${width:-900}" \
+        'BEGIN { printf "%dx%d", (w + 380) * s + 0.5, 1080 * s + 0.5 }')
+else
+    screen=$(awk -v s="$scale" 'BEGIN { printf "%dx%d", 1920 * s + 0.5, 1200 * s + 0.5 }')
+fi
 settle_seconds=${KORVANE_SCREENSHOT_WAIT:-7} # the banner's ten flashes take 5 s
 
-for tool in Xvfb import sqlite3 python3; do
+tools=(Xvfb xprop import sqlite3 python3 dbus-daemon)
+[ "$tray_menu" = 1 ] && tools+=(trayer xdotool xwininfo xsetroot)
+for tool in "${tools[@]}"; do
     if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "screenshot: '$tool' is missing (apt-get install xvfb imagemagick sqlite3 python3)" >&2
+        echo "screenshot: '$tool' is missing (apt-get install xvfb x11-utils x11-xserver-utils" \
+            "imagemagick sqlite3 python3 dbus-daemon trayer xdotool)" >&2
         exit 1
     fi
 done
@@ -151,20 +191,22 @@ fi
 arguments=()
 [ -n "$size" ] && arguments=(-geometry "$size+10+35")
 
+# The desktop's scale as the font DPI, 96 at 100 %: left out, the toolkit
+# would take Xvfb's 100 dpi and draw every picture at 104 %.
+display=(--xft-dpi $((96 * desktop_scale / 100)) "$screen")
+# A factor of 1 is left unset, as on a user's desktop.
+scaled=()
+[ "$scale" != 1 ] && scaled=(QT_SCALE_FACTOR="$scale")
+scene=window
+[ "$tray_menu" = 1 ] && scene=tray-menu
+
 mkdir -p "$(dirname "$out")"
 # Only loopback is ever asked for: no proxy may take the requests elsewhere.
 env -u http_proxy -u https_proxy -u HTTP_PROXY -u HTTPS_PROXY -u ALL_PROXY -u all_proxy \
-    -u XDG_CONFIG_HOME -u QT_QPA_PLATFORMTHEME NO_PROXY='*' no_proxy='*' HOME="$work/home" \
-    QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR="$scale" XDG_RUNTIME_DIR="$work" "${scheme[@]}" \
-    "$repo/tests/desktop/with_xvfb.sh" "$screen" bash -c '
-        "$1" "${@:5}" >"$2/korvane.log" 2>&1 &
-        pid=$!
-        sleep "$3"
-        status=0
-        import -window Korvane "$4" || status=$?
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-        exit "$status"
-    ' screenshot "$program" "$work" "$settle_seconds" "$out" "${arguments[@]}"
+    -u XDG_CONFIG_HOME -u QT_QPA_PLATFORMTHEME -u DBUS_SESSION_BUS_ADDRESS \
+    NO_PROXY='*' no_proxy='*' HOME="$work/home" QT_QPA_PLATFORM=xcb "${scaled[@]}" \
+    XDG_RUNTIME_DIR="$work" "${scheme[@]}" \
+    "$repo/tests/desktop/with_xvfb.sh" "${display[@]}" "$repo/tools/screenshot_scene.sh" \
+    "$program" "$work" "$settle_seconds" "$out" "$scene" "${arguments[@]}"
 
 echo "screenshot: wrote $out"

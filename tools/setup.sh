@@ -42,6 +42,9 @@ test_packages=(
     pulseaudio pulseaudio-utils dbus-daemon
     # packaging checks: validators, .deb tools
     desktop-file-utils appstream dpkg-dev lintian imagemagick
+    # the screenshots: a desktop's colour, a panel with an XEmbed tray, a
+    # right-click on the program's icon in it
+    x11-xserver-utils trayer xdotool
     # formatter and static checks, fuzzing with libFuzzer
     clang clang-format clang-tidy libclang-rt-14-dev
 )

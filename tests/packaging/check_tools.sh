@@ -29,6 +29,11 @@ done
 # The data section names the one file outside the store that Qt writes.
 grep -qF '~/.config/QtProject.conf' "$readme" || fail "README does not mention ~/.config/QtProject.conf"
 
+# Every picture the README shows is in the repository.
+while read -r picture; do
+    [ -f "$root/$picture" ] || fail "README shows $picture, which is not there"
+done < <(grep -o '](docs/[^)]*\.png)' "$readme" | sed 's/^](//; s/)$//')
+
 # screenshot.sh builds and writes in its own folder unless asked for docs/.
 shot="$root/tools/screenshot.sh"
 grep -q 'build="$repo/build"' "$shot" && fail "screenshot.sh builds in build/"
