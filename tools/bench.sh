@@ -40,8 +40,11 @@ if [ "$record" -eq 1 ] && [ "${versions[*]}" = 6 ]; then
     exit 2
 fi
 
-# Headless, and no proxy may take a loopback request elsewhere.
+# Headless, and no proxy may take a loopback request elsewhere. The window
+# at 100 %, as on a desktop at 96 dpi: the offscreen screen says 100 dpi,
+# which the scale Korvane passes through would draw at 104 %.
 export QT_QPA_PLATFORM=offscreen
+export QT_FONT_DPI=96
 unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY all_proxy ALL_PROXY
 export NO_PROXY='*' no_proxy='*'
 
