@@ -1,7 +1,7 @@
-#include "config/build_config.h"
 #include "app/desktop_identity.h"
 #include "app/single_copy.h"
 #include "compat/high_dpi.h"
+#include "config/build_config.h"
 #include "gui/main_window.h"
 #include "gui/message_box.h"
 #include "gui/window_raise.h"
