@@ -1,13 +1,13 @@
 #include "config/build_config.h"
 #include "app/desktop_identity.h"
 #include "app/single_copy.h"
+#include "app/window_icon.h"
 #include "compat/high_dpi.h"
 #include "gui/main_window.h"
 #include "gui/message_box.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QIcon>
 #include <QLocalServer>
 #include <QLockFile>
 #include <QMessageBox>
@@ -35,10 +35,7 @@ int run(int argc, char *argv[])
     korvane::compat::enable_high_dpi_scaling();
     QApplication app(argc, argv);
     korvane::desktop::set_desktop_identity();
-    QIcon icon;
-    for (int size : {16, 32, 48, 64, 128, 256})
-        icon.addFile(QStringLiteral(":/icons/korvane-%1.png").arg(size));
-    app.setWindowIcon(icon);
+    app.setWindowIcon(korvane::desktop::window_icon());
 
     namespace single_copy = korvane::single_copy;
     const QString home = korvane::build::store_home();

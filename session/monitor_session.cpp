@@ -220,8 +220,9 @@ std::vector<store::Site> MonitorSession::read_sites_or_defaults()
     std::vector<store::Site> sites = store::read_websites(db_.get());
     if (!sites.empty())
         return sites;
+    store::SiteInserter inserter(db_.get());
     for (const QString &url : qAsConst(default_sites_)) {
-        store::insert_website(db_.get(), url, true); // already stored: passed over
+        inserter.insert(url, true); // already stored: passed over
         sites.push_back({url, true});
     }
     return sites;
@@ -260,8 +261,9 @@ void MonitorSession::import_file(const QString &path)
     const store::Settings settings =
         plan.settings ? json_io::resolve_settings(*plan.settings, settings_) : settings_;
     replace_store(settings, [&] {
+        store::SiteInserter inserter(db_.get());
         for (const store::Site &site : plan.websites) {
-            if (!store::insert_website(db_.get(), site.url, site.enabled))
+            if (!inserter.insert(site.url, site.enabled))
                 throw json_io::ImportError(QStringLiteral("the address %1 is listed twice")
                                                .arg(json_io::url_for_message(site.url))
                                                .toStdString());
@@ -272,8 +274,9 @@ void MonitorSession::import_file(const QString &path)
 void MonitorSession::reset()
 {
     replace_store(store::Settings{}, [&] {
+        store::SiteInserter inserter(db_.get());
         for (const QString &url : qAsConst(default_sites_))
-            store::insert_website(db_.get(), url, true);
+            inserter.insert(url, true);
     });
 }
 
