@@ -7,6 +7,7 @@
 #include "bench/window_support.h"
 #include "gui/main_window.h"
 #include "gui/site_rows.h"
+#include "gui/status_banner.h"
 #include "monitor/korvane_thread.h"
 #include "storage/json_io.h"
 #include "tests/support/deliver_result.h"
@@ -317,8 +318,10 @@ void ten_second_tone(const QString &root, GapProbe &gaps)
         const auto start = bench::Clock::now();
         outcome = probe(
             [&] {
-                gui->play_alert_sound();
-                played = gui->tone && gui->tone->is_playing();
+                auto *banner =
+                    gui->findChild<korvane::StatusBanner *>(QStringLiteral("status_banner"));
+                banner->play_alert_sound(gui->session().settings());
+                played = banner->tone().is_playing();
             },
             [&] { return bench::ms_since(start) > 10500; }, 15000, 0, gaps);
     }

@@ -13,6 +13,7 @@
 #include "bench/timed_benchmark.h"
 #include "bench/window_support.h"
 #include "gui/main_window.h"
+#include "gui/status_banner.h"
 #include "tests/support/deliver_result.h"
 
 #include <QApplication>
@@ -42,6 +43,12 @@ QStringList quiet_sites(int count)
     return bench::numbered_urls(QStringLiteral("http://127.0.0.1:9/site-"), count);
 }
 
+// The window's banner, whose timers tick the flashers.
+korvane::StatusBanner &status_banner(const KorvaneGUI &gui)
+{
+    return *gui.findChild<korvane::StatusBanner *>(QStringLiteral("status_banner"));
+}
+
 // The window on a freshly seeded store, shown, painted, with its first
 // result handled and its repeating timers held, so only the benchmark
 // drives it from here on.
@@ -61,9 +68,10 @@ std::unique_ptr<KorvaneGUI> open_window(const QString &home, const QStringList &
             return nullptr;
         }
     }
-    gui->list_flash_timer->stop();
+    korvane::StatusBanner &banner = status_banner(*gui);
+    banner.list_flasher().stop();
     gui->session().countdown_timer()->stop();
-    gui->alert_flash_timer->stop();
+    banner.alert_flasher().stop();
     bench::settle_until_painted(watch, watch.paints());
     return gui;
 }
@@ -142,7 +150,7 @@ void window_result(benchmark::State &state, int count, bool with_bare, const QSt
         if (!bench::settle_until_painted(gui_watch, before))
             ++pairs.unpainted;
         const double ours_ms = bench::ms_since(start);
-        gui->alert_flash_timer->stop();
+        status_banner(*gui).alert_flasher().stop();
 
         double base_ms = 0;
         if (bare) {
@@ -175,7 +183,7 @@ void window_tick(benchmark::State &state, const QStringList &sites, bool with_ba
     }
     auto bare = with_bare ? open_bare(sites, bare_watch) : nullptr;
     korvane::testing::deliver_result(*gui, {}, sites);
-    gui->alert_flash_timer->stop();
+    status_banner(*gui).alert_flasher().stop();
     bench::settle_until_painted(gui_watch, gui_watch.paints());
     const QSet<QString> failing(sites.begin(), sites.end());
 
@@ -184,7 +192,7 @@ void window_tick(benchmark::State &state, const QStringList &sites, bool with_ba
     for (auto _ : state) {
         int before = gui_watch.paints();
         auto start = bench::Clock::now();
-        gui->toggle_list_flash();
+        status_banner(*gui).tick_list_flash();
         const double call_ms = bench::ms_since(start);
         if (!bench::settle_until_painted(gui_watch, before))
             ++pairs.unpainted;

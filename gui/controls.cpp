@@ -1,6 +1,7 @@
 #include "gui/main_window.h"
 
 #include "gui/button_room.h"
+#include "gui/status_banner.h"
 #include "tone/tone.h"
 #include "ui/looks.h"
 #include "ui/text_format.h"
@@ -53,8 +54,8 @@ void KorvaneGUI::update_sound_button()
     // Whichever command switched the tone off (the button, an import), a
     // tone under way stops with it.
     const bool sound_enabled = session_->settings().sound_enabled;
-    if (!sound_enabled && tone)
-        tone->stop();
+    if (!sound_enabled && status_banner_)
+        status_banner_->tone().stop();
     if (sound_enabled) {
         sound_button->setText(QStringLiteral("\U0001F50A SOUND ON"));
         sound_button->setStyleSheet(korvane::looks::sound_on());

@@ -2,6 +2,7 @@
 
 #include "config/build_config.h"
 #include "gui/site_rows.h"
+#include "gui/status_banner.h"
 
 #include <QCloseEvent>
 #include <QTimer>
@@ -50,13 +51,7 @@ KorvaneGUI::KorvaneGUI(QWidget *parent)
     connect(session_, &korvane::MonitorSession::idle_for_close, this, &QWidget::close);
     session_->start();
 
-    list_flash_timer = new QTimer(this);
-    connect(list_flash_timer, &QTimer::timeout, this, &KorvaneGUI::toggle_list_flash);
-    list_flash_timer->start(500);
-
-    alert_flash_timer = new QTimer(this);
-    alert_flash_timer->setInterval(500);
-    connect(alert_flash_timer, &QTimer::timeout, this, &KorvaneGUI::toggle_alert_flash);
+    status_banner_->start();
 }
 
 KorvaneGUI::~KorvaneGUI()

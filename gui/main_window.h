@@ -18,9 +18,8 @@ class QPushButton;
 class QTimer;
 
 namespace korvane {
-class DesktopNotifier;
 class SiteRows;
-class ToneGenerator;
+class StatusBanner;
 } // namespace korvane
 
 // The one window and its controller. It owns the monitor's session (the
@@ -44,53 +43,32 @@ public:
     // The monitor's state and its store, made first and owned by the window.
     korvane::MonitorSession &session() const { return *session_; }
 
-    // --- store_warnings.cpp: what the window says about the store
-    // After a result: the warnings stay while the store lags behind or its
-    // lock is missing.
-    void keep_save_warning();
     // The store's lock could not be written at start (a full disk, a
-    // read-only folder): `take_lock` tries again, true once it holds it.
+    // read-only folder): `take_lock` tries again, true once it holds it
+    // (store_warnings.cpp).
     void run_without_lock(std::function<bool()> take_lock);
-    // Asked when the window is to close: true when it may.
-    bool may_close_with_unsaved_changes();
-    // After an import or a reset: the list and the inputs follow the replaced
-    // state.
-    void show_replaced_store();
 
-    // --- the status, the alerts and the countdown
-    void update_status(const QStringList &available, const QStringList &unavailable);
-    void play_alert_sound();
-    // The window's tone, made on first use, the one place it is made.
-    korvane::ToneGenerator &alert_tone();
-    // The desktop's attention for a result's failing sites (those listed and
-    // enabled): the window's urgency on failures, and the desktop notification.
-    void ask_for_attention(const QStringList &failing);
-    void toggle_alert_flash();
-    void toggle_list_flash();
-    // Shows the session's countdown.
-    void update_countdown_display();
     // On the link labels (site labels, footer): one keyboard stop each, the
     // link taken on arrival so Enter opens it, and Tab and Shift+Tab leave.
     bool eventFilter(QObject *watched, QEvent *event) override;
-
-    // --- fields, in the order they are first set
-    bool flash_state = false;
-    int alert_flash_count = 0;
-
-    QTimer *list_flash_timer = nullptr;
-    QTimer *alert_flash_timer = nullptr;
-
-    // --- state of the rows and the alerts
-    korvane::ToneGenerator *tone = nullptr;
-    // Set once the first show has fitted the window to its screen.
-    bool fitted_to_screen = false;
-    korvane::DesktopNotifier *desktop_notifier = nullptr;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
+    // --- store_warnings.cpp: what the window says about the store
+    // After a result: the warnings stay while the store lags behind or its
+    // lock is missing.
+    void keep_save_warning();
+    // Asked when the window is to close: true when it may.
+    bool may_close_with_unsaved_changes();
+    // After an import or a reset: the list and the inputs follow the replaced
+    // state.
+    void show_replaced_store();
+    // Shows the session's countdown (controls.cpp).
+    void update_countdown_display();
+
     // --- manual_check.cpp: what the session tells of a manual check
     void show_check_started();
     void show_check_finished();
@@ -111,6 +89,8 @@ private:
     void add_website();
     void remove_website(QListWidgetItem *item);
     void toggle_website_enabled(const QString &site, int state);
+    // A result as the session tells it (status_banner.cpp).
+    void update_status(const QStringList &available, const QStringList &unavailable);
     void toggle_pause();
     void update_monitor_indicator();
     void toggle_sound();
@@ -124,7 +104,23 @@ private:
     void on_save_caught_up();
     void on_lock_taken();
 
+    // init_ui's sections, top to bottom (main_window_layout.cpp): each adds
+    // its widgets to the column.
+    struct Column;
+    void add_title(Column &column);
+    void add_entry_row(Column &column);
+    void add_site_list(Column &column);
+    void add_banner(Column &column);
+    void add_control_row(Column &column);
+    void add_sound_row(Column &column);
+    void add_settings_row(Column &column);
+    void add_footer(Column &column);
+
     korvane::MonitorSession *session_ = nullptr;
+    // The banner with its flashers and the tone (built by init_ui).
+    korvane::StatusBanner *status_banner_ = nullptr;
+    // Set once the first show has fitted the window to its screen.
+    bool fitted_to_screen = false;
 
     // widgets (built by init_ui, owned by the window)
     QLineEdit *site_input = nullptr;

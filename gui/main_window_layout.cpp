@@ -6,6 +6,7 @@
 #include "gui/light_palette.h"
 #include "gui/link_focus.h"
 #include "gui/site_rows.h"
+#include "gui/status_banner.h"
 #include "gui/trailing_row.h"
 #include "gui/wrapping_row.h"
 #include "ui/looks.h"
@@ -87,44 +88,81 @@ QPushButton *command_button(const QString &text, const QFont &font, const QStrin
 
 } // namespace
 
+// What every section builds on: the white column, and the fonts the
+// sections share.
+struct KorvaneGUI::Column {
+    QWidget *central = nullptr;
+    QVBoxLayout *layout = nullptr;
+    QFont button_font;
+    QFont label_font;
+    QFont title_font;
+    QFont input_font;
+};
+
 void KorvaneGUI::init_ui()
 {
     create_menu_bar();
 
-    auto *central = new QWidget(this);
+    Column column;
+    column.central = new QWidget(this);
     // The column is white whatever the desktop's colour scheme, so its texts,
     // check marks and selections take the colours of the light default
     // rather than the scheme's (a dark scheme's light text would vanish).
     // The toolkit hands no palette down past a style sheet: the colours go
     // into the column's sheet, which every widget in it inherits.
-    central->setStyleSheet(korvane::looks::white_column());
-    auto *column = new QVBoxLayout;
-    column->setSpacing(least_section_gap);
-    column->setContentsMargins(15, 15, 15, 15);
+    column.central->setStyleSheet(korvane::looks::white_column());
+    column.layout = new QVBoxLayout;
+    column.layout->setSpacing(least_section_gap);
+    column.layout->setContentsMargins(15, 15, 15, 15);
 
-    const QFont button_font = make_font(13, true);
-    const QFont label_font = make_font(14, true);
-    const QFont title_font = make_font(24, true, QStringLiteral("Arial"));
-    const QFont input_font = make_font(12, false);
-
-    auto *title = heading(QStringLiteral("KORVANE"), title_font,
-                          korvane::looks::dark_blue_heading("10px"), central);
-    title->setAlignment(Qt::AlignCenter);
-    column->addWidget(title);
-    add_section_gap(column);
-
-    auto *prompt = heading(QStringLiteral("ENTER NEW WEBSITE FOR MONITORING:"), label_font,
-                           korvane::looks::dark_blue_heading("5px"), central);
-    column->addWidget(prompt);
-    add_section_gap(column);
+    column.button_font = make_font(13, true);
+    column.label_font = make_font(14, true);
+    column.title_font = make_font(24, true, QStringLiteral("Arial"));
+    column.input_font = make_font(12, false);
 
     // Screen readers get names without the pictographs and capitals of the
     // visible texts; the focus chain is the creation order, which is the
     // reading order for everything but the rows (see update_website_list).
+    add_title(column);
+    add_section_gap(column.layout);
+    add_entry_row(column);
+    add_section_gap(column.layout);
+    add_site_list(column);
+    add_section_gap(column.layout);
+    add_banner(column);
+    add_section_gap(column.layout);
+    add_control_row(column);
+    add_section_gap(column.layout);
+    add_sound_row(column);
+    add_section_gap(column.layout);
+    add_settings_row(column);
+    add_section_gap(column.layout);
+    add_footer(column);
+
+    column.central->setLayout(column.layout);
+    setCentralWidget(column.central);
+}
+
+void KorvaneGUI::add_title(Column &column)
+{
+    auto *title = heading(QStringLiteral("KORVANE"), column.title_font,
+                          korvane::looks::dark_blue_heading("10px"), column.central);
+    title->setAlignment(Qt::AlignCenter);
+    column.layout->addWidget(title);
+}
+
+void KorvaneGUI::add_entry_row(Column &column)
+{
+    QWidget *central = column.central;
+    auto *prompt = heading(QStringLiteral("ENTER NEW WEBSITE FOR MONITORING:"), column.label_font,
+                           korvane::looks::dark_blue_heading("5px"), central);
+    column.layout->addWidget(prompt);
+    add_section_gap(column.layout);
+
     auto *input_row = make_row<QHBoxLayout>();
     site_input = new QLineEdit(central);
     site_input->setObjectName(QStringLiteral("site_input"));
-    site_input->setFont(input_font);
+    site_input->setFont(column.input_font);
     site_input->setStyleSheet(korvane::looks::site_input());
     korvane::looks::use_light_placeholder(site_input);
     site_input->setPlaceholderText(QStringLiteral("Enter website URL (e.g., ") +
@@ -137,49 +175,69 @@ void KorvaneGUI::init_ui()
     prompt->setBuddy(site_input);
     connect(site_input, &QLineEdit::returnPressed, this, &KorvaneGUI::add_website);
     input_row->addWidget(site_input);
-    add_button = command_button(QStringLiteral("+ ADD"), button_font, korvane::looks::add(),
+    add_button = command_button(QStringLiteral("+ ADD"), column.button_font, korvane::looks::add(),
                                 QStringLiteral("Add"), central);
     add_button->setObjectName(QStringLiteral("add_button"));
     connect(add_button, &QPushButton::clicked, this, &KorvaneGUI::add_website);
     korvane::looks::keep_room_for_text(add_button);
     input_row->addWidget(add_button);
-    column->addLayout(input_row);
-    add_section_gap(column);
+    column.layout->addLayout(input_row);
+}
 
-    auto *list_heading = heading(QStringLiteral("MONITORED WEBSITES:"), label_font,
-                                 korvane::looks::dark_blue_heading("10px"), central);
-    column->addWidget(list_heading);
-    add_section_gap(column);
+void KorvaneGUI::add_site_list(Column &column)
+{
+    auto *list_heading = heading(QStringLiteral("MONITORED WEBSITES:"), column.label_font,
+                                 korvane::looks::dark_blue_heading("10px"), column.central);
+    column.layout->addWidget(list_heading);
+    add_section_gap(column.layout);
 
-    website_list = new QListWidget(central);
+    website_list = new QListWidget(column.central);
     website_list->setObjectName(QStringLiteral("website_list"));
     website_list->setStyleSheet(korvane::looks::site_list());
     website_list->setAccessibleName(QStringLiteral("Monitored websites"));
     list_heading->setBuddy(website_list);
-    column->addWidget(website_list);
+    column.layout->addWidget(website_list);
     site_rows = new korvane::SiteRows(*this, website_list);
-    add_section_gap(column);
     update_website_list();
 
-    // Named by its role; the description carries the text, as update_status
+    // The list takes the height the other sections leave, down to two rows.
+    website_list->setSizePolicy(website_list->sizePolicy().horizontalPolicy(),
+                                QSizePolicy::Ignored);
+    website_list->setMinimumHeight(2 * 40 + 2 * (5 + 2) + 2 * website_list->frameWidth());
+    column.layout->setStretchFactor(website_list, 1);
+    const QPalette light = korvane::looks::light_palette();
+    for (QWidget *bar : {static_cast<QWidget *>(website_list->verticalScrollBar()),
+                         static_cast<QWidget *>(website_list->horizontalScrollBar())})
+        bar->setPalette(light);
+}
+
+void KorvaneGUI::add_banner(Column &column)
+{
+    // Named by its role; the description carries the text, as the banner
     // keeps it.
-    status_display = new QLabel(QStringLiteral("ALL SITES AVAILABLE"), central);
+    status_display = new QLabel(QStringLiteral("ALL SITES AVAILABLE"), column.central);
     status_display->setObjectName(QStringLiteral("status_display"));
-    status_display->setFont(title_font);
+    status_display->setFont(column.title_font);
     status_display->setStyleSheet(korvane::looks::banner_green());
     status_display->setAlignment(Qt::AlignCenter);
     status_display->setAccessibleName(QStringLiteral("Site status"));
     status_display->setAccessibleDescription(status_display->text());
-    column->addWidget(status_display);
-    add_section_gap(column);
+    column.layout->addWidget(status_display);
+    status_banner_ = new korvane::StatusBanner(status_display, this);
+    connect(status_banner_, &korvane::StatusBanner::list_flashed, site_rows,
+            &korvane::SiteRows::flash);
+}
 
+void KorvaneGUI::add_control_row(Column &column)
+{
+    QWidget *central = column.central;
     // Where the row is too narrow for the status line beside the others (as
     // at the default width with common fonts), the status line goes on a
     // second line, at the right.
     auto *control_row = new korvane::TrailingRow(section_gap, least_section_gap);
-    pause_button =
-        command_button(korvane::looks::pause_text(), button_font, korvane::looks::pause_running(),
-                       QStringLiteral("Pause monitoring"), central);
+    pause_button = command_button(korvane::looks::pause_text(), column.button_font,
+                                  korvane::looks::pause_running(),
+                                  QStringLiteral("Pause monitoring"), central);
     pause_button->setObjectName(QStringLiteral("pause_button"));
     connect(pause_button, &QPushButton::clicked, this, &KorvaneGUI::toggle_pause);
     korvane::looks::keep_room_for_texts(
@@ -194,7 +252,8 @@ void KorvaneGUI::init_ui()
     // The countdown and the status line keep their changing texts as their
     // names (many commands write the status line); the description says what
     // they are.
-    countdown_label = heading(QString(), label_font, korvane::looks::dark_blue_text(), central);
+    countdown_label =
+        heading(QString(), column.label_font, korvane::looks::dark_blue_text(), central);
     countdown_label->setObjectName(QStringLiteral("countdown_label"));
     countdown_label->setAccessibleDescription(QStringLiteral("Time to the next check"));
     update_countdown_display();
@@ -205,7 +264,7 @@ void KorvaneGUI::init_ui()
     auto *status_line = new korvane::ElidedLabel(QStringLiteral("Monitoring active"), central);
     status_label = status_line;
     status_label->setObjectName(QStringLiteral("status_label"));
-    status_label->setFont(label_font);
+    status_label->setFont(column.label_font);
     status_label->setStyleSheet(korvane::looks::dark_blue_text());
     status_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     status_line->keep_room_for(
@@ -215,33 +274,39 @@ void KorvaneGUI::init_ui()
          QStringLiteral("Manual check complete"), QStringLiteral("1000 site(s) unavailable")});
     status_label->setAccessibleDescription(QStringLiteral("Status line"));
     control_row->addWidget(status_label);
-    column->addLayout(control_row);
-    add_section_gap(column);
+    column.layout->addLayout(control_row);
+}
 
+void KorvaneGUI::add_sound_row(Column &column)
+{
+    QWidget *central = column.central;
     auto *sound_row = make_row<QHBoxLayout>();
     sound_button = new QPushButton(central);
     sound_button->setObjectName(QStringLiteral("sound_button"));
-    sound_button->setFont(button_font);
+    sound_button->setFont(column.button_font);
     sound_button->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     update_sound_button();
     connect(sound_button, &QPushButton::clicked, this, &KorvaneGUI::toggle_sound);
     sound_row->addWidget(sound_button);
     sound_row->addStretch();
     check_now_button =
-        command_button(QStringLiteral("\U0001F50D CHECK NOW"), button_font,
+        command_button(QStringLiteral("\U0001F50D CHECK NOW"), column.button_font,
                        korvane::looks::check_now(), QStringLiteral("Check now"), central);
     check_now_button->setObjectName(QStringLiteral("check_now_button"));
     check_now_button->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     connect(check_now_button, &QPushButton::clicked, session_, &korvane::MonitorSession::check_now);
     korvane::looks::keep_room_for_text(check_now_button);
     sound_row->addWidget(check_now_button);
-    column->addLayout(sound_row);
-    add_section_gap(column);
+    column.layout->addLayout(sound_row);
+}
 
+void KorvaneGUI::add_settings_row(Column &column)
+{
+    QWidget *central = column.central;
     // Where one line is too narrow for it, the row goes on on a second one;
     // each caption stays with its input.
     auto *settings_row = new korvane::WrappingRow(section_gap, least_section_gap);
-    settings_row->addWidget(heading(QStringLiteral("SETTINGS:"), label_font,
+    settings_row->addWidget(heading(QStringLiteral("SETTINGS:"), column.label_font,
                                     korvane::looks::dark_blue_text(), central));
     auto settings_input = [&](const QString &object_name, const QString &caption, qint64 value) {
         auto *pair = make_row<QHBoxLayout>();
@@ -249,7 +314,7 @@ void KorvaneGUI::init_ui()
         pair->addWidget(label);
         auto *input = new QLineEdit(QString::number(value), central);
         input->setObjectName(object_name);
-        input->setFont(input_font);
+        input->setFont(column.input_font);
         input->setStyleSheet(korvane::looks::settings_input());
         korvane::looks::use_light_placeholder(input);
         input->setFixedWidth(80);
@@ -276,15 +341,17 @@ void KorvaneGUI::init_ui()
     timeout_input = settings_input(QStringLiteral("timeout_input"), QStringLiteral("Timeout (s):"),
                                    settings.timeout_seconds);
     auto *apply_button =
-        command_button(QStringLiteral("APPLY SETTINGS"), button_font, korvane::looks::apply(),
-                       QStringLiteral("Apply settings"), central);
+        command_button(QStringLiteral("APPLY SETTINGS"), column.button_font,
+                       korvane::looks::apply(), QStringLiteral("Apply settings"), central);
     apply_button->setObjectName(QStringLiteral("apply_button"));
     connect(apply_button, &QPushButton::clicked, this, &KorvaneGUI::apply_settings);
     korvane::looks::keep_room_for_text(apply_button);
     settings_row->addWidget(apply_button);
-    column->addLayout(settings_row);
-    add_section_gap(column);
+    column.layout->addLayout(settings_row);
+}
 
+void KorvaneGUI::add_footer(Column &column)
+{
     auto *footer_row = make_row<QHBoxLayout>();
     footer_row->addStretch();
     const QString maker = korvane::build::maker_url();
@@ -292,7 +359,7 @@ void KorvaneGUI::init_ui()
         new QLabel(QStringLiteral("<a href=\"%1\" style=\"%3\">Download more utilities from %2</a>")
                        .arg(maker.toHtmlEscaped(), korvane::build::maker_host().toHtmlEscaped(),
                             korvane::looks::footer_link()),
-                   central);
+                   column.central);
     footer->setTextFormat(Qt::RichText);
     footer->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     footer->installEventFilter(this);
@@ -300,23 +367,7 @@ void KorvaneGUI::init_ui()
             [](const QString &link) { korvane::ui::open_web_link(link); });
     footer_row->addWidget(footer);
     footer_row->addStretch();
-    column->addLayout(footer_row);
-
-    // The list takes the height the other sections leave, down to two rows.
-    website_list->setSizePolicy(website_list->sizePolicy().horizontalPolicy(),
-                                QSizePolicy::Ignored);
-    website_list->setMinimumHeight(2 * 40 + 2 * (5 + 2) + 2 * website_list->frameWidth());
-    column->setStretchFactor(website_list, 1);
-    const QPalette light = korvane::looks::light_palette();
-    for (QWidget *bar : {static_cast<QWidget *>(website_list->verticalScrollBar()),
-                         static_cast<QWidget *>(website_list->horizontalScrollBar())})
-        bar->setPalette(light);
-
-    central->setLayout(column);
-    setCentralWidget(central);
-
-    // The window's one tone, made with the window (alert_tone makes it once).
-    alert_tone();
+    column.layout->addLayout(footer_row);
 }
 
 void KorvaneGUI::showEvent(QShowEvent *event)

@@ -1,9 +1,12 @@
-#include "gui/main_window.h"
+#include "gui/status_banner.h"
 
+#include "gui/main_window.h"
 #include "gui/site_rows.h"
 #include "tone/tone.h"
+#include "ui/desktop_notifier.h"
 #include "ui/looks.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QTimer>
 
@@ -20,61 +23,92 @@ void KorvaneGUI::update_status(const QStringList &available, const QStringList &
             failing.append(url);
     }
 
-    if (failing.isEmpty()) {
-        status_display->setText(QStringLiteral("ALL SITES AVAILABLE"));
-        status_display->setStyleSheet(korvane::looks::banner_green());
-        if (alert_flash_timer)
-            alert_flash_timer->stop();
-        status_label->setText(QStringLiteral("All sites available"));
-    } else {
-        const QString count = QString::number(failing.size());
-        status_display->setText(count + QStringLiteral(" SITE(S) UNAVAILABLE"));
-        status_display->setStyleSheet(korvane::looks::banner_pink());
-        status_label->setText(count + QStringLiteral(" site(s) unavailable"));
-        alert_flash_count = 0;
-        if (alert_flash_timer)
-            alert_flash_timer->start(500);
-        if (session_->settings().sound_enabled)
-            play_alert_sound();
-    }
+    status_banner_->show_result(failing, session_->settings());
+    status_label->setText(failing.isEmpty() ? QStringLiteral("All sites available")
+                                            : QString::number(failing.size()) +
+                                                  QStringLiteral(" site(s) unavailable"));
     keep_save_warning();
 
-    status_display->setAccessibleDescription(status_display->text());
-    ask_for_attention(failing);
+    status_banner_->ask_for_attention(failing);
     update_website_list();
 }
 
-korvane::ToneGenerator &KorvaneGUI::alert_tone()
+namespace korvane {
+
+StatusBanner::StatusBanner(QLabel *banner, QWidget *window)
+    : QObject(window)
+    , banner_(banner)
+    , window_(window)
+    , list_flasher_(new QTimer(this))
+    , alert_flasher_(new QTimer(this))
+    // Where the tone finds no sound device, the desktop's beep.
+    , tone_(new ToneGenerator(&QApplication::beep, this))
 {
-    if (!tone)
-        tone = new korvane::ToneGenerator(this);
-    return *tone;
+    setObjectName(QStringLiteral("status_banner"));
+    connect(list_flasher_, &QTimer::timeout, this, &StatusBanner::tick_list_flash);
+    alert_flasher_->setInterval(alert_flash_ms);
+    connect(alert_flasher_, &QTimer::timeout, this, &StatusBanner::tick_alert_flash);
 }
 
-void KorvaneGUI::play_alert_sound()
+void StatusBanner::start()
 {
-    const korvane::store::Settings &settings = session_->settings();
-    alert_tone().play(settings.beep_frequency,
-                      korvane::store::beep_milliseconds(settings.beep_duration));
+    list_flasher_->start(list_flash_ms);
 }
 
-void KorvaneGUI::toggle_alert_flash()
+void StatusBanner::show_result(const QStringList &failing, const store::Settings &settings)
+{
+    if (failing.isEmpty()) {
+        banner_->setText(QStringLiteral("ALL SITES AVAILABLE"));
+        banner_->setStyleSheet(looks::banner_green());
+        alert_flasher_->stop();
+    } else {
+        banner_->setText(QString::number(failing.size()) + QStringLiteral(" SITE(S) UNAVAILABLE"));
+        banner_->setStyleSheet(looks::banner_pink());
+        // Every failing result raises the alert again: the changes are
+        // counted afresh, and a running flasher starts its period anew.
+        alert_flash_count_ = 0;
+        alert_flasher_->start(alert_flash_ms);
+        if (settings.sound_enabled)
+            play_alert_sound(settings);
+    }
+    // A screen reader reads the banner's text as its description.
+    banner_->setAccessibleDescription(banner_->text());
+}
+
+void StatusBanner::ask_for_attention(const QStringList &failing)
+{
+    // Every failing result, as the tone: the window may be covered or
+    // minimised, the tone off.
+    if (!failing.isEmpty())
+        QApplication::alert(window_);
+    if (!desktop_notifier_)
+        desktop_notifier_ = new DesktopNotifier(this);
+    desktop_notifier_->update(failing);
+}
+
+void StatusBanner::play_alert_sound(const store::Settings &settings)
+{
+    tone_->play(settings.beep_frequency, store::beep_milliseconds(settings.beep_duration));
+}
+
+void StatusBanner::tick_alert_flash()
 {
     // The banner's own phase is the tick count, so it alternates however the
     // list flasher moves flash_state: red on even ticks, pink on odd ones,
-    // ten changes ending pink.
-    if (alert_flash_count < 10) {
-        status_display->setStyleSheet(alert_flash_count % 2 == 0 ? korvane::looks::banner_red()
-                                                                 : korvane::looks::banner_pink());
-        ++alert_flash_count;
-    } else if (alert_flash_timer) {
-        alert_flash_timer->stop();
+    // ending pink.
+    if (alert_flash_count_ < alert_flash_changes) {
+        banner_->setStyleSheet(alert_flash_count_ % 2 == 0 ? looks::banner_red()
+                                                           : looks::banner_pink());
+        ++alert_flash_count_;
+    } else {
+        alert_flasher_->stop();
     }
 }
 
-void KorvaneGUI::toggle_list_flash()
+void StatusBanner::tick_list_flash()
 {
-    flash_state = !flash_state;
-    if (site_rows)
-        site_rows->flash(flash_state);
+    flash_state_ = !flash_state_;
+    emit list_flashed(flash_state_);
 }
+
+} // namespace korvane

@@ -3,12 +3,9 @@
 #include "compat/audio_buffer.h"
 
 #include <QAudioFormat>
-#include <QCoreApplication>
-#include <QGuiApplication>
 #include <QIODevice>
 #include <QPointer>
 #include <QThread>
-#include <QtWidgets/QApplication>
 
 #include <algorithm>
 #include <atomic>
@@ -17,6 +14,7 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <utility>
 
 #ifdef Q_OS_WIN
 #include "tone/system_beep.h"
@@ -415,8 +413,9 @@ void TonePlayer::desktop_beep()
 } // namespace
 #endif
 
-ToneGenerator::ToneGenerator(QObject *parent)
+ToneGenerator::ToneGenerator(std::function<void()> desktop_beep, QObject *parent)
     : QObject(parent)
+    , desktop_beep_(std::move(desktop_beep))
 #ifdef Q_OS_WIN
     , beeper_(std::make_unique<SystemBeep>())
 #endif
@@ -488,10 +487,9 @@ bool ToneGenerator::is_playing() const
 
 void ToneGenerator::desktop_beep()
 {
-    // The desktop's beep needs a GUI application; without one there is
-    // nothing to sound on and the tone is left out.
-    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        QApplication::beep();
+    // Without a fallback the tone is left out.
+    if (desktop_beep_)
+        desktop_beep_();
 }
 
 } // namespace korvane

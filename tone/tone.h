@@ -5,6 +5,7 @@
 #include <QObject>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class QThread;
@@ -87,7 +88,9 @@ private:
 class ToneGenerator : public QObject {
     Q_OBJECT
 public:
-    explicit ToneGenerator(QObject *parent = nullptr);
+    // `desktop_beep` is the fallback, run on the generator's thread: the
+    // desktop's beep belongs to the window's toolkit, which hands it in.
+    explicit ToneGenerator(std::function<void()> desktop_beep, QObject *parent = nullptr);
     ~ToneGenerator() override;
 
     void play(qint64 frequency_hz, qint64 duration_ms);
@@ -96,9 +99,6 @@ public:
     void stop();
     bool is_playing() const;
 
-    // The fallback: the desktop's beep, on the window's thread.
-    static void desktop_beep();
-
 signals:
     // To the player on the audio thread, and back from it.
     void play_requested(qint64 frequency_hz, qint64 duration_ms, QPrivateSignal);
@@ -106,6 +106,10 @@ signals:
     void beep_needed();
 
 private:
+    // The fallback, on the generator's thread.
+    void desktop_beep();
+
+    std::function<void()> desktop_beep_;
 #ifdef Q_OS_WIN
     std::unique_ptr<SystemBeep> beeper_;
 #else

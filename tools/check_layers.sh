@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The layering rule: only gui/ (the window) and app/ (the program) may
-# include the window's headers or a Qt Widgets header. The tone (tone/) may
-# use Qt Widgets for the desktop's beep, but not the window; so may compat/,
-# where Qt 5 and Qt 6 differ, whose files go into the library that uses them.
+# include the window's headers or a Qt Widgets header. The tone (tone/) has
+# the desktop's beep handed in by the window, and compat/, where Qt 5 and
+# Qt 6 differ, is held to it too: its files go into the library that uses
+# them, and the window's one (high_dpi.h) needs no widget either.
 # The libraries below the window include none of each other's headers; the
 # one above them, the monitor's state in session/, may include those of
 # monitor/ and storage/ (and compat/), and nothing of ui/, gui/ or app/.
@@ -49,7 +50,6 @@ for file in "${lower[@]}"; do
     if grep -n -E "$window_pattern" "$file" | sed "s|^|$file:|" | grep .; then
         failed=1
     fi
-    [[ "$file" == tone/* || "$file" == compat/* ]] && continue
     if grep -n -E "$widget_pattern" "$file" | sed "s|^|$file:|" | grep .; then
         failed=1
     fi
@@ -76,6 +76,18 @@ done
 if ((failed)); then
     echo "check_layers: the lines above reach from one widget-free library into another;" \
         "move the borrowed piece into the library that uses it" >&2
+    exit 1
+fi
+# The window is one view below the program: nothing in gui/ includes app/.
+mapfile -t window_files < <(git ls-files 'gui/*.cpp' 'gui/*.h')
+for file in "${window_files[@]}"; do
+    if grep -n -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"app/' "$file" | sed "s|^|$file:|" | grep .; then
+        failed=1
+    fi
+done
+if ((failed)); then
+    echo "check_layers: the lines above reach from the window up into the program (app/);" \
+        "move the piece below the window" >&2
     exit 1
 fi
 echo "check_layers: ${#lower[@]} widget-free files include no window, widget or other library header"

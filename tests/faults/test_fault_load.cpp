@@ -50,7 +50,7 @@ QString site(int i)
 // after driving that tick.
 QStringList flashing_after_a_tick(KorvaneGUI &gui)
 {
-    gui.toggle_list_flash();
+    view::banner(gui).tick_list_flash();
     QStringList flashing;
     const QStringList listed = view::urls(gui);
     for (int row = 0; row < listed.size(); ++row) {

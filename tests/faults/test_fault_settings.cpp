@@ -157,7 +157,7 @@ private slots:
 
         // A failing result sounds the tone with the extreme length and pitch.
         korvane::testing::deliver_result(*gui, {}, {korvane::testing::view::urls(*gui).value(0)});
-        QVERIFY(gui->alert_flash_timer->isActive());
+        QVERIFY(korvane::testing::view::banner(*gui).alert_flasher().isActive());
 
         // The window and the worker left to run: nothing may keep a core busy,
         // not even a worker whose interval gives it no wait.

@@ -193,7 +193,7 @@ class TestDesktopWindow : public QObject {
         gui.show();
         if (!QTest::qWaitForWindowExposed(&gui) || !wait_first_result(gui))
             return {};
-        gui.list_flash_timer->stop();
+        korvane::testing::view::banner(gui).list_flasher().stop();
         gui.session().countdown_timer()->stop();
         show_countdown(gui, 900);
         if (QWidget *focused = QApplication::focusWidget())
@@ -459,7 +459,7 @@ private slots:
         gui.show();
         QVERIFY(QTest::qWaitForWindowExposed(&gui));
         QVERIFY(wait_first_result(gui));
-        gui.list_flash_timer->stop();
+        korvane::testing::view::banner(gui).list_flasher().stop();
         if (QWidget *focused = QApplication::focusWidget())
             focused->clearFocus();
         QVERIFY(settle(gui));

@@ -92,10 +92,11 @@ private slots:
         QCOMPARE(window.session().monitor_worker()->interval_minutes, qint64(15));
         QCOMPARE(window.session().monitor_worker()->timeout_seconds, qint64(10));
         QVERIFY(!window.session().monitor_worker()->paused);
-        QVERIFY(window.list_flash_timer->isActive());
-        QCOMPARE(window.list_flash_timer->interval(), 500);
-        QVERIFY(!window.alert_flash_timer->isActive());
-        QCOMPARE(window.alert_flash_timer->interval(), 500);
+        const korvane::StatusBanner &banner = view::banner(window);
+        QVERIFY(banner.list_flasher().isActive());
+        QCOMPARE(banner.list_flasher().interval(), 500);
+        QVERIFY(!banner.alert_flasher().isActive());
+        QCOMPARE(banner.alert_flasher().interval(), 500);
         QVERIFY(window.session().countdown_timer()->isActive());
         QCOMPARE(window.session().countdown_timer()->interval(), 1000);
     }

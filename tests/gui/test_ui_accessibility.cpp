@@ -309,7 +309,7 @@ private slots:
         QStringList listed = urls.mid(0, sites);
         // The links flash, so that the result below writes them anew.
         deliver_result(*gui, {}, listed);
-        gui->toggle_list_flash();
+        view::banner(*gui).tick_list_flash();
 
         QPointer<QWidget> before = row_part(*gui, row, part);
         QVERIFY(before);
@@ -399,7 +399,7 @@ private slots:
         // timer was held); it stays taken.
         QString colour;
         for (int tick = 0; tick < 2; ++tick) {
-            gui->toggle_list_flash();
+            view::banner(*gui).tick_list_flash();
             const QString now = view::blink(link);
             QVERIFY2(now == QLatin1String("red") || now == QLatin1String("blue"), qPrintable(now));
             if (tick > 0)

@@ -81,7 +81,7 @@ public:
 
     void tick()
     {
-        gui_.toggle_list_flash();
+        view::banner(gui_).tick_list_flash();
         if (!colour_.isEmpty()) {
             colour_ = view::other_blink(colour_);
             return;

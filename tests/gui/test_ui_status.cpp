@@ -43,7 +43,7 @@ const char *name(Banner look)
 // The listed URLs whose label blinks after one tick of the list flasher.
 QStringList blinking_after_a_tick(KorvaneGUI &gui)
 {
-    gui.toggle_list_flash();
+    view::banner(gui).tick_list_flash();
     QStringList found;
     const QStringList listed = view::urls(gui);
     for (int row = 0; row < listed.size(); ++row) {
@@ -58,8 +58,8 @@ QStringList blinking_after_a_tick(KorvaneGUI &gui)
 QStringList banner_ticks(KorvaneGUI &gui)
 {
     QStringList looks;
-    for (int tick = 0; tick < 20 && gui.alert_flash_timer->isActive(); ++tick) {
-        gui.toggle_alert_flash();
+    for (int tick = 0; tick < 20 && view::banner(gui).alert_flasher().isActive(); ++tick) {
+        view::banner(gui).tick_alert_flash();
         looks.append(QString::fromLatin1(name(banner_look(widget<QLabel>(gui, "status_display")))));
     }
     return looks;
@@ -138,9 +138,9 @@ private slots:
 
         // Start from an alert in the middle of its flashes.
         deliver_result(*gui, {}, {a, b});
-        gui->toggle_alert_flash();
-        gui->toggle_alert_flash();
-        gui->toggle_alert_flash();
+        view::banner(*gui).tick_alert_flash();
+        view::banner(*gui).tick_alert_flash();
+        view::banner(*gui).tick_alert_flash();
         // Off the interval's values, so that only the result can set it back.
         for (int tick = 0; tick < 5; ++tick)
             gui->session().tick_countdown();
@@ -160,9 +160,9 @@ private slots:
         const bool alert = banner != QLatin1String("ALL SITES AVAILABLE");
         QCOMPARE(name(banner_look(widget<QLabel>(*gui, "status_display"))),
                  alert ? "pink" : "green");
-        QCOMPARE(gui->alert_flash_timer->isActive(), alert);
+        QCOMPARE(view::banner(*gui).alert_flasher().isActive(), alert);
         if (alert) {
-            QCOMPARE(gui->alert_flash_timer->interval(), 500);
+            QCOMPARE(view::banner(*gui).alert_flasher().interval(), 500);
             // The flashes start again from the first.
             QCOMPARE(banner_ticks(*gui), ten_flashes());
         }
@@ -177,27 +177,27 @@ private slots:
         // The list flasher ticks in between, as it does in the window; the
         // banner alternates all the same.
         for (int tick = 0; tick < 10; ++tick) {
-            gui->toggle_list_flash();
+            view::banner(*gui).tick_list_flash();
             const QString before = widget<QLabel>(*gui, "status_display")->styleSheet();
-            gui->toggle_alert_flash();
+            view::banner(*gui).tick_alert_flash();
             QCOMPARE(name(banner_look(widget<QLabel>(*gui, "status_display"))),
                      tick % 2 == 0 ? "red" : "pink");
             QVERIFY(widget<QLabel>(*gui, "status_display")->styleSheet() != before);
-            QVERIFY(gui->alert_flash_timer->isActive());
+            QVERIFY(view::banner(*gui).alert_flasher().isActive());
         }
 
         // The failing row shows the list flasher's phase.
         const QString phase = view::blink(site_label(*gui, 3));
-        gui->toggle_alert_flash(); // the eleventh tick only stops the timer
-        QVERIFY(!gui->alert_flash_timer->isActive());
+        view::banner(*gui).tick_alert_flash(); // the eleventh tick only stops the timer
+        QVERIFY(!view::banner(*gui).alert_flasher().isActive());
         QCOMPARE(name(banner_look(widget<QLabel>(*gui, "status_display"))), "pink");
         QCOMPARE(widget<QLabel>(*gui, "status_display")->text(), text);
         // A tick late after the stop flashes no more.
-        gui->toggle_alert_flash();
-        QVERIFY(!gui->alert_flash_timer->isActive());
+        view::banner(*gui).tick_alert_flash();
+        QVERIFY(!view::banner(*gui).alert_flasher().isActive());
         QCOMPARE(name(banner_look(widget<QLabel>(*gui, "status_display"))), "pink");
         // The banner's ticks left the list's phase alone.
-        gui->toggle_list_flash();
+        view::banner(*gui).tick_list_flash();
         QCOMPARE(view::blink(site_label(*gui, 3)), view::other_blink(phase));
     }
 
@@ -205,21 +205,21 @@ private slots:
     {
         deliver_result(*gui, {}, {a});
         for (int tick = 0; tick < 7; ++tick)
-            gui->toggle_alert_flash();
+            view::banner(*gui).tick_alert_flash();
         QCOMPARE(name(banner_look(widget<QLabel>(*gui, "status_display"))), "red");
 
         deliver_result(*gui, {}, {a, b});
         QCOMPARE(name(banner_look(widget<QLabel>(*gui, "status_display"))), "pink");
-        QVERIFY(gui->alert_flash_timer->isActive());
+        QVERIFY(view::banner(*gui).alert_flasher().isActive());
         // Counted from the first again: red at the next tick, ten changes.
         for (int tick = 0; tick < 10; ++tick) {
-            gui->toggle_alert_flash();
+            view::banner(*gui).tick_alert_flash();
             QCOMPARE(name(banner_look(widget<QLabel>(*gui, "status_display"))),
                      tick % 2 == 0 ? "red" : "pink");
         }
-        QVERIFY(gui->alert_flash_timer->isActive());
-        gui->toggle_alert_flash();
-        QVERIFY(!gui->alert_flash_timer->isActive());
+        QVERIFY(view::banner(*gui).alert_flasher().isActive());
+        view::banner(*gui).tick_alert_flash();
+        QVERIFY(!view::banner(*gui).alert_flasher().isActive());
     }
 
     // The timer itself drives the ticks: after a failing result the banner
@@ -229,13 +229,13 @@ private slots:
         QStringList seen;
         // Connected after the window's own handler, so it sees each tick's look.
         const QMetaObject::Connection watch =
-            connect(gui->alert_flash_timer, &QTimer::timeout, this, [&] {
+            connect(&view::banner(*gui).alert_flasher(), &QTimer::timeout, this, [&] {
                 seen.append(
                     QString::fromLatin1(name(banner_look(widget<QLabel>(*gui, "status_display")))));
             });
         auto unwatch = qScopeGuard([&] { disconnect(watch); });
         deliver_result(*gui, {}, {a});
-        QTRY_VERIFY_WITH_TIMEOUT(!gui->alert_flash_timer->isActive(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!view::banner(*gui).alert_flasher().isActive(), 10000);
         QCOMPARE(seen, ten_flashes());
         QCOMPARE(name(banner_look(widget<QLabel>(*gui, "status_display"))), "pink");
     }
@@ -245,10 +245,10 @@ private slots:
         QVERIFY(!view::sound_on(*gui));
         QVERIFY(!stored_settings().sound_enabled);
         deliver_result(*gui, {}, {a});
-        QVERIFY(gui->alert_flash_timer->isActive());
-        QVERIFY(!gui->tone || !gui->tone->is_playing());
-        gui->toggle_list_flash();
-        gui->toggle_list_flash();
+        QVERIFY(view::banner(*gui).alert_flasher().isActive());
+        QVERIFY(!view::banner(*gui).tone().is_playing());
+        view::banner(*gui).tick_list_flash();
+        view::banner(*gui).tick_list_flash();
         QVERIFY(!site_label(*gui, 0)->styleSheet().isEmpty());
     }
 
@@ -257,7 +257,7 @@ private slots:
         // A window whose list flasher has not ticked yet: its first tick is red.
         gui.reset();
         gui = std::make_unique<KorvaneGUI>();
-        gui->list_flash_timer->stop();
+        view::banner(*gui).list_flasher().stop();
         QVERIFY(wait_first_result(*gui));
         gui->session().countdown_timer()->stop();
 
@@ -272,7 +272,7 @@ private slots:
         bool phase = false;
         for (int tick = 0; tick < 4; ++tick) {
             phase = !phase; // red at the first tick, then alternating
-            gui->toggle_list_flash();
+            view::banner(*gui).tick_list_flash();
             const char *sheet = phase ? view::red_text : view::blue_text;
             const QString colour = phase ? QStringLiteral("#FF0000") : QStringLiteral("#000099");
             for (QLabel *label : {label_a, label_c}) {
@@ -291,8 +291,8 @@ private slots:
         row_checkbox(*gui, 0)->click();
         QVERIFY(!view::ticked(*gui, a));
         QVERIFY(!stored_flags().value(a));
-        gui->toggle_list_flash();
-        gui->toggle_list_flash();
+        view::banner(*gui).tick_list_flash();
+        view::banner(*gui).tick_list_flash();
         QCOMPARE(label_a->styleSheet(), last_a);
         QCOMPARE(label_c->styleSheet(),
                  QString::fromLatin1(phase ? view::red_text : view::blue_text));
@@ -320,9 +320,9 @@ private slots:
         QCOMPARE(name(banner_look(widget<QLabel>(*gui, "status_display"))), "green");
         QCOMPARE(widget<QLabel>(*gui, "status_label")->text(),
                  QStringLiteral("All sites available"));
-        QVERIFY(!gui->alert_flash_timer->isActive());
-        QVERIFY(!gui->tone || !gui->tone->is_playing());
-        gui->toggle_list_flash();
+        QVERIFY(!view::banner(*gui).alert_flasher().isActive());
+        QVERIFY(!view::banner(*gui).tone().is_playing());
+        view::banner(*gui).tick_list_flash();
         for (int row = 0; row < widget<QListWidget>(*gui, "website_list")->count(); ++row)
             QVERIFY(site_label(*gui, row)->styleSheet().isEmpty());
     }
@@ -336,14 +336,14 @@ private slots:
         QVERIFY(!stored_flags().value(a));
         // b fails too and stays ticked: it shows the flasher's phase.
         deliver_result(*gui, {c, d}, {a, b});
-        gui->toggle_list_flash();
+        view::banner(*gui).tick_list_flash();
         QCOMPARE(view::blink(site_label(*gui, 0)), QStringLiteral("none"));
         row_checkbox(*gui, 0)->click();
         QVERIFY(view::ticked(*gui, a));
         QVERIFY(stored_flags().value(a));
         QString previous = view::blink(site_label(*gui, 1));
         for (int tick = 0; tick < 2; ++tick) {
-            gui->toggle_list_flash();
+            view::banner(*gui).tick_list_flash();
             QCOMPARE(view::blink(site_label(*gui, 1)), view::other_blink(previous));
             QCOMPARE(view::blink(site_label(*gui, 0)), view::other_blink(previous));
             previous = view::other_blink(previous);
@@ -355,7 +355,7 @@ private slots:
         deliver_result(*gui, {}, {a, b});
         delete site_label(*gui, 0);
         delete status_dot(*gui, 1);
-        gui->toggle_list_flash(); // neither row is touched, nothing breaks
+        view::banner(*gui).tick_list_flash(); // neither row is touched, nothing breaks
         QVERIFY(site_label(*gui, 1)->styleSheet().isEmpty());
         QCOMPARE(rows_of(*gui).flashing_rows(), (QVector<int>{0, 1}));
     }

@@ -144,7 +144,7 @@ inline std::unique_ptr<KorvaneGUI> open_quiet_window()
     auto gui = std::make_unique<KorvaneGUI>();
     if (!wait_first_result(*gui))
         return nullptr;
-    gui->list_flash_timer->stop();
+    korvane::testing::view::banner(*gui).list_flasher().stop();
     gui->session().countdown_timer()->stop();
     return gui;
 }

@@ -1,6 +1,7 @@
 #include "tests/look/window_look.h"
 
 #include "gui/main_window.h"
+#include "gui/status_banner.h"
 #include "storage/store.h"
 #include "tests/support/deliver_result.h"
 #include "tests/support/first_result.h"
@@ -177,9 +178,12 @@ Look grab_window(Failing failing)
         available.removeAll(site("shop"));
         unavailable.append(site("shop"));
     }
+    auto *banner = gui->findChild<korvane::StatusBanner *>(QStringLiteral("status_banner"));
+    if (!banner)
+        return {};
     const auto hold_timers = [&] {
-        for (QTimer *timer :
-             {gui->list_flash_timer, gui->alert_flash_timer, gui->session().countdown_timer()}) {
+        for (QTimer *timer : {&banner->list_flasher(), &banner->alert_flasher(),
+                              gui->session().countdown_timer()}) {
             if (timer)
                 timer->stop();
         }
@@ -188,10 +192,12 @@ Look grab_window(Failing failing)
     korvane::testing::deliver_result(*gui, available, unavailable);
     hold_timers(); // the result starts the banner's flashing again
     // A list flasher tick may have come between the first result and this
-    // one: one tick from a known phase gives every failing row the red look.
-    gui->flash_state = false;
-    gui->toggle_list_flash();
-    gui->update_countdown_display();
+    // one: ticked on to the red phase, every failing row has the red look.
+    do
+        banner->tick_list_flash();
+    while (!banner->flash_state());
+    // The countdown label as the next tick shows it.
+    emit gui->session().countdown_changed(gui->session().countdown_seconds());
     gui->show();
     if (!QTest::qWaitForWindowExposed(gui.get()))
         return {};

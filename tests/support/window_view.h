@@ -7,6 +7,7 @@
 #include "gui/button_room.h"
 #include "gui/main_window.h"
 #include "gui/site_rows.h"
+#include "gui/status_banner.h"
 #include "tests/support/window_widgets.h"
 #include "ui/looks.h"
 #include "ui/text_format.h"
@@ -157,6 +158,16 @@ inline QStringList urls_with(KorvaneGUI &gui, Dot look)
             found.append(url);
     }
     return found;
+}
+
+// The window's banner, with the flashers' timers and the tone: a test
+// drives the ticks through it as the timers do.
+inline korvane::StatusBanner &banner(const KorvaneGUI &gui)
+{
+    auto *found = gui.findChild<korvane::StatusBanner *>(QStringLiteral("status_banner"));
+    if (!found)
+        qFatal("the window has no status banner");
+    return *found;
 }
 
 inline bool sound_on(const KorvaneGUI &gui)

@@ -1,3 +1,4 @@
+#include "compat/audio_output.h"
 #include "tests/support/test_main.h"
 #include "tone/tone.h"
 
@@ -5,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
 #include <QVector>
 #include <QtTest>
 
@@ -98,6 +100,7 @@ private slots:
     void mix_changes_over_smoothly();
 
     void generator_never_blocks();
+    void generator_falls_back_without_a_device();
     void generator_zero_duration_stops_and_plays_nothing_data();
     void generator_zero_duration_stops_and_plays_nothing();
     void generator_destroyed_while_playing();
@@ -386,7 +389,7 @@ void TestTone::mix_changes_over_smoothly()
 // and shows nothing.
 void TestTone::generator_never_blocks()
 {
-    ToneGenerator tone;
+    ToneGenerator tone(&QApplication::beep);
     QElapsedTimer clock;
 
     clock.start();
@@ -410,6 +413,25 @@ void TestTone::generator_never_blocks()
     QVERIFY(!tone.is_playing());
 }
 
+// Without an audio device each tone is the fallback handed in, run on the
+// generator's thread (the desktop's beep is no call for the audio thread).
+void TestTone::generator_falls_back_without_a_device()
+{
+    if (!korvane::compat::default_audio_output().isNull())
+        QSKIP("an audio device is present: the tone streams instead");
+    int beeps = 0;
+    bool on_its_thread = true;
+    ToneGenerator tone([&] {
+        ++beeps;
+        on_its_thread = on_its_thread && QThread::currentThread() == thread();
+    });
+    tone.play(1000, 10000);
+    QTRY_COMPARE(beeps, 1);
+    tone.play(440, 10000);
+    QTRY_COMPARE(beeps, 2);
+    QVERIFY(on_its_thread);
+}
+
 void TestTone::generator_zero_duration_stops_and_plays_nothing_data()
 {
     QTest::addColumn<qint64>("duration_ms");
@@ -422,7 +444,7 @@ void TestTone::generator_zero_duration_stops_and_plays_nothing()
 {
     QFETCH(qint64, duration_ms);
 
-    ToneGenerator tone;
+    ToneGenerator tone(&QApplication::beep);
     tone.play(1000, 10000);
     tone.play(1000, duration_ms);
     QVERIFY(!tone.is_playing());
@@ -436,7 +458,7 @@ void TestTone::generator_destroyed_while_playing()
 {
     // Warm up whatever the audio back end keeps for the process.
     {
-        ToneGenerator warm_up;
+        ToneGenerator warm_up(&QApplication::beep);
         warm_up.play(1000, 100);
         QTest::qWait(50);
     }
@@ -447,7 +469,7 @@ void TestTone::generator_destroyed_while_playing()
     clock.start();
     {
         QObject owner;
-        auto *tone = new ToneGenerator(&owner);
+        auto *tone = new ToneGenerator(&QApplication::beep, &owner);
         tone->play(1000, 10000);
         QTest::qWait(50);
         tone->play(2000, 10000);
