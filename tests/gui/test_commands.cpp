@@ -12,6 +12,7 @@
 #include "monitor/korvane_thread.h"
 #include "storage/json_io.h"
 #include "storage/store.h"
+#include "tests/support/deliver_result.h"
 #include "tests/support/dialog_driver.h"
 #include "tests/support/first_result.h"
 #include "tests/support/monitor_workers.h"
@@ -283,6 +284,7 @@ private slots:
     void import_settings_data();
     void import_settings();
     void import_accepts_a_byte_order_mark();
+    void import_shows_importing_and_a_result_meanwhile_counts_its_own_list();
     void export_then_import_gives_the_same_store();
     void exported_store_without_settings_imports_with_current_ones();
 
@@ -790,6 +792,38 @@ void TestCommands::import_accepts_a_byte_order_mark()
     QCOMPARE(stored_sites(), QStringList{cafe + "|0"});
     QCOMPARE(widget<QLabel>(window, "status_label")->text(),
              QStringLiteral("Database imported successfully"));
+}
+
+// The import runs beside the window: the status line says so until the
+// import's own message replaces it, and a result arriving meanwhile belongs
+// to the list it was made for, which the window still shows.
+void TestCommands::import_shows_importing_and_a_result_meanwhile_counts_its_own_list()
+{
+    KorvaneGUI window; // store: a (on), b (off)
+    const QString path = file_path(QStringLiteral("import.json"));
+    QVERIFY(write_bytes(path, "{\"websites\": [{\"url\": \"http://127.0.0.1:9/c\", "
+                              "\"enabled\": true}]}"));
+    DialogDriver driver;
+    driver.file = path;
+    trigger(window, "import_action");
+
+    QCOMPARE(widget<QLabel>(window, "status_label")->text(), QStringLiteral("Importing\u2026"));
+    QCOMPARE(view::urls(window), (QStringList{site_a, site_b}));
+    korvane::testing::deliver_result(window, {}, {site_a, site_b});
+    QCOMPARE(widget<QLabel>(window, "status_display")->text(),
+             QStringLiteral("1 SITE(S) UNAVAILABLE"));
+    QCOMPARE(view::dot(window, site_a), view::Dot::red);
+    QCOMPARE(view::dot(window, site_b), view::Dot::yellow);
+    QCOMPARE(widget<QLabel>(window, "status_label")->text(), QStringLiteral("Importing\u2026"));
+
+    QTRY_COMPARE(widget<QLabel>(window, "status_label")->text(),
+                 QStringLiteral("Database imported successfully"));
+    QVERIFY(driver.boxes.isEmpty());
+    QCOMPARE(view::urls(window), QStringList{site_c});
+    QCOMPARE(stored_sites(), QStringList{site_c + "|1"});
+    // The new site was not in that result: red, and not flashing.
+    QCOMPARE(view::dot(window, site_c), view::Dot::red);
+    QVERIFY(korvane::testing::rows_of(window).flashing_rows().isEmpty());
 }
 
 void TestCommands::export_then_import_gives_the_same_store()

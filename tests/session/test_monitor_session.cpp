@@ -407,6 +407,64 @@ private slots:
         QCOMPARE(probe.settings(), settings_before);
     }
 
+    // An import or a reset writes on a worker of its own, so the caller goes
+    // on at once and hears of the replaced list later. Until it has ended,
+    // the commands that change or read the store are refused and change
+    // nothing: an edit made then would be lost under the new list.
+    void replacing_runs_on_a_worker_and_commands_wait_data()
+    {
+        QTest::addColumn<bool>("importing");
+        QTest::newRow("import") << true;
+        QTest::newRow("reset") << false;
+    }
+    void replacing_runs_on_a_worker_and_commands_wait()
+    {
+        QFETCH(bool, importing);
+        auto session = start();
+        QVERIFY(session->add_site("http://127.0.0.1:9/extra"));
+        QSignalSpy replaced(session.get(), &MonitorSession::sites_replaced);
+        const QString path = home->filePath("in.json");
+        QVERIFY(korvane::testing::write_import_file(
+            path, korvane::testing::enabled_sites({"http://127.0.0.1:9/x"}),
+            store::Settings{5, 600, 9, 3, false}));
+        const QString other = home->filePath("other.json");
+        QVERIFY(korvane::testing::write_import_file(
+            other, korvane::testing::enabled_sites({"http://127.0.0.1:9/y"})));
+        const QStringList before = held_sites(*session);
+        const QStringList after =
+            importing ? QStringList{"http://127.0.0.1:9/x|1"} : with_flags(defaults);
+
+        if (importing)
+            session->import_file(path);
+        else
+            session->reset();
+        QCOMPARE(replaced.count(), 0);
+        QCOMPARE(held_sites(*session), before);
+
+        QVERIFY(!session->add_site("http://127.0.0.1:9/z"));
+        QVERIFY(!session->remove_site(0));
+        QVERIFY(!session->set_enabled(0, false));
+        QVERIFY(!session->apply_settings({1, 2, 3, 4, false}));
+        const QString out = home->filePath("out.json");
+        QVERIFY_EXCEPTION_THROWN(session->export_file(out), std::exception);
+        QVERIFY(!QFile::exists(out));
+        session->import_file(other);
+        session->reset();
+        QCOMPARE(replaced.count(), 0);
+        QCOMPARE(held_sites(*session), before);
+        QCOMPARE(settings_row(session->settings()), settings_row(store::Settings{}));
+
+        QTRY_COMPARE(replaced.count(), 1);
+        QCOMPARE(held_sites(*session), after);
+        Probe probe(file);
+        QCOMPARE(stored_sites(probe), after);
+        QCOMPARE(probe.settings(), settings_row(importing ? store::Settings{5, 600, 9, 3, false}
+                                                          : store::Settings{}));
+        // Once it has ended the commands go through again.
+        QVERIFY(session->add_site("http://127.0.0.1:9/z"));
+        QCOMPARE(stored_sites(probe), after + QStringList{"http://127.0.0.1:9/z|1"});
+    }
+
     void export_over_the_store_is_refused()
     {
         auto session = start();
