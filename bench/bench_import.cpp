@@ -12,6 +12,8 @@
 #include "storage/store.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -113,6 +115,22 @@ bool plain_write(sqlite3 *db, const std::vector<korvane::store::Site> &sites)
            ok;
 }
 
+// Imports `file` and runs the events until the session has taken it (the
+// import writes on a thread of its own): the failure, empty when taken.
+std::string import_and_wait(korvane::MonitorSession &session, const QString &file)
+{
+    std::string failure = "the import did not start";
+    QEventLoop loop;
+    QObject::connect(&session, &korvane::MonitorSession::import_ended, &loop,
+                     [&](const QString &reason) {
+                         failure = reason.toStdString();
+                         loop.quit();
+                     });
+    if (session.import_file(file))
+        loop.exec();
+    return failure;
+}
+
 // The import of an export of 10,000 sites into a store that holds as many
 // from the import before: file, parse, the store replaced, the list read
 // back. Against its parse plus the plain write of the same rows.
@@ -134,9 +152,12 @@ void import_into_store(benchmark::State &state)
         session = std::make_unique<korvane::MonitorSession>(dir.filePath("ours/monitor.db"),
                                                             QStringList{});
         plain = store::open_store(dir.filePath("plain/monitor.db"));
-        session->import_file(file);
     } catch (const std::exception &failure) {
         state.SkipWithError(failure.what());
+        return;
+    }
+    if (const std::string failure = import_and_wait(*session, file); !failure.empty()) {
+        state.SkipWithError(failure.c_str());
         return;
     }
     const std::vector<store::Site> sites = json_io::parse_import(text).websites;
@@ -145,10 +166,8 @@ void import_into_store(benchmark::State &state)
     std::vector<double> ours, base, parsed, ratios;
     for (auto _ : state) {
         auto start = bench::Clock::now();
-        try {
-            session->import_file(file);
-        } catch (const std::exception &failure) {
-            state.SkipWithError(failure.what());
+        if (const std::string failure = import_and_wait(*session, file); !failure.empty()) {
+            state.SkipWithError(failure.c_str());
             return;
         }
         ours.push_back(bench::ms_since(start));
@@ -222,6 +241,8 @@ void print_rows(const bench::SummaryReporter &reporter)
 int main(int argc, char **argv)
 {
     bench::prepare_process();
+    // The import's end reaches the session through the event loop.
+    QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     for (const auto &[name, kind] : {std::pair{"import/100k_sites", Input::sites_100k},
                                      std::pair{"import/largest_accepted", Input::largest},

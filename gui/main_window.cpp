@@ -28,6 +28,8 @@ KorvaneGUI::KorvaneGUI(QWidget *parent)
             });
     connect(session_, &korvane::MonitorSession::sites_replaced, this,
             &KorvaneGUI::show_replaced_store);
+    connect(session_, &korvane::MonitorSession::import_ended, this, &KorvaneGUI::show_import_ended);
+    connect(session_, &korvane::MonitorSession::reset_ended, this, &KorvaneGUI::show_reset_ended);
     connect(session_, &korvane::MonitorSession::settings_changed, this,
             &KorvaneGUI::update_sound_button);
     connect(session_, &korvane::MonitorSession::site_added, site_rows,
@@ -37,10 +39,7 @@ KorvaneGUI::KorvaneGUI(QWidget *parent)
     connect(site_rows, &korvane::SiteRows::remove_clicked, this, &KorvaneGUI::remove_website);
     connect(site_rows, &korvane::SiteRows::check_changed, this,
             &KorvaneGUI::toggle_website_enabled);
-    connect(session_, &korvane::MonitorSession::result_arrived, this, [this] {
-        const korvane::CheckResult &result = session_->last_result();
-        update_status(result.available, result.unavailable);
-    });
+    connect(session_, &korvane::MonitorSession::result_arrived, this, &KorvaneGUI::update_status);
     connect(session_, &korvane::MonitorSession::manual_check_started, this,
             &KorvaneGUI::show_check_started);
     connect(session_, &korvane::MonitorSession::manual_check_finished, this,

@@ -1,7 +1,6 @@
 #include "gui/status_banner.h"
 
 #include "gui/main_window.h"
-#include "gui/site_rows.h"
 #include "tone/tone.h"
 #include "ui/desktop_notifier.h"
 #include "ui/looks.h"
@@ -10,23 +9,20 @@
 #include <QLabel>
 #include <QTimer>
 
-void KorvaneGUI::update_status(const QStringList &available, const QStringList &unavailable)
+void KorvaneGUI::update_status()
 {
     // The session holds the result by now; the rows read theirs from it.
-    Q_UNUSED(available);
     // Only sites still listed and enabled count, for the banner and the
     // desktop alike: a sweep begun before an edit reports what the list held
-    // then. The rows show the list.
-    QStringList failing;
-    for (const QString &url : unavailable) {
-        if (site_rows && site_rows->monitors(url))
-            failing.append(url);
-    }
+    // then. The session has matched the result to the list by place.
+    const QStringList failing = session_->failing_sites();
 
     status_banner_->show_result(failing, session_->settings());
-    status_label->setText(failing.isEmpty() ? QStringLiteral("All sites available")
-                                            : QString::number(failing.size()) +
-                                                  QStringLiteral(" site(s) unavailable"));
+    // While an import or a reset runs, the status line says so.
+    if (!session_->replacing())
+        status_label->setText(failing.isEmpty() ? QStringLiteral("All sites available")
+                                                : QString::number(failing.size()) +
+                                                      QStringLiteral(" site(s) unavailable"));
     keep_save_warning();
 
     status_banner_->ask_for_attention(failing);

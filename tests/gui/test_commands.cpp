@@ -56,6 +56,7 @@ using korvane::testing::read_or_fail;
 using korvane::testing::row_text;
 using korvane::testing::settings_row;
 using korvane::testing::trigger;
+using korvane::testing::trigger_and_wait;
 using korvane::testing::wait_first_result;
 using korvane::testing::widget;
 namespace view = korvane::testing::view;
@@ -322,7 +323,7 @@ void TestCommands::cancelling_a_file_dialog_changes_nothing()
     if (exporting)
         trigger(window, "export_action");
     else
-        trigger(window, "import_action");
+        QVERIFY(trigger_and_wait(window, "import_action"));
 
     QCOMPARE(driver.file_dialog_titles, QStringList{exporting ? QStringLiteral("Export Database")
                                                               : QStringLiteral("Import Database")});
@@ -601,7 +602,7 @@ void TestCommands::failed_import_leaves_everything_as_it_was()
 
     DialogDriver driver;
     driver.file = path;
-    trigger(window, "import_action");
+    QVERIFY(trigger_and_wait(window, "import_action"));
 
     QCOMPARE(driver.boxes.size(), 1);
     QCOMPARE(driver.boxes[0].title, QStringLiteral("Import Error"));
@@ -661,7 +662,7 @@ void TestCommands::import_refuses_what_is_not_a_regular_file()
 
     DialogDriver driver;
     driver.file = path;
-    trigger(window, "import_action");
+    QVERIFY(trigger_and_wait(window, "import_action"));
     writer.join();
 
     QCOMPARE(driver.boxes.size(), 1);
@@ -682,7 +683,7 @@ void TestCommands::import_without_sites_gives_the_defaults_all_enabled()
     QVERIFY(write_bytes(path, "{\"websites\": [], \"settings\": {\"interval_minutes\": 4}}"));
     DialogDriver driver;
     driver.file = path;
-    trigger(window, "import_action");
+    QVERIFY(trigger_and_wait(window, "import_action"));
 
     QVERIFY(driver.boxes.isEmpty());
     const QStringList defaults = korvane::build::default_websites();
@@ -711,7 +712,7 @@ void TestCommands::import_takes_the_enabled_flags_loosely()
                         QStringLiteral("{\"websites\": [%1]}").arg(elements.join(", ")).toUtf8()));
     DialogDriver driver;
     driver.file = path;
-    trigger(window, "import_action");
+    QVERIFY(trigger_and_wait(window, "import_action"));
 
     QVERIFY(driver.boxes.isEmpty());
     QCOMPARE(view::urls(window), urls);
@@ -757,7 +758,7 @@ void TestCommands::import_settings()
                                   settings + "}"));
     DialogDriver driver;
     driver.file = path;
-    trigger(window, "import_action");
+    QVERIFY(trigger_and_wait(window, "import_action"));
 
     QVERIFY(driver.boxes.isEmpty());
     QCOMPARE(stored_settings(), QStringList{expected});
@@ -784,7 +785,7 @@ void TestCommands::import_accepts_a_byte_order_mark()
                               "\"http://127.0.0.1:9/caf\xC3\xA9\", \"enabled\": false}]}"));
     DialogDriver driver;
     driver.file = path;
-    trigger(window, "import_action");
+    QVERIFY(trigger_and_wait(window, "import_action"));
 
     QVERIFY(driver.boxes.isEmpty());
     const QString cafe = QString::fromUtf8("http://127.0.0.1:9/café");
@@ -858,7 +859,7 @@ void TestCommands::export_then_import_gives_the_same_store()
     {
         DialogDriver driver;
         driver.file = path;
-        trigger(window, "import_action");
+        QVERIFY(trigger_and_wait(window, "import_action"));
         QVERIFY(driver.boxes.isEmpty());
     }
 
@@ -885,7 +886,7 @@ void TestCommands::exported_store_without_settings_imports_with_current_ones()
     {
         DialogDriver driver;
         driver.file = path;
-        trigger(window, "import_action");
+        QVERIFY(trigger_and_wait(window, "import_action"));
         QVERIFY(driver.boxes.isEmpty());
     }
     QCOMPARE(view::settings_texts(window), (QStringList{"2", "440", "7", "1"}));
@@ -915,7 +916,7 @@ void TestCommands::reset_answered_otherwise_changes_nothing()
 
     DialogDriver driver;
     driver.answer = QMessageBox::StandardButton(answer);
-    trigger(window, "reset_action");
+    QVERIFY(trigger_and_wait(window, "reset_action"));
 
     QCOMPARE(driver.boxes.size(), 1);
     QCOMPARE(driver.boxes[0].title, QStringLiteral("Confirm Reset"));
@@ -958,7 +959,7 @@ void TestCommands::reset_restores_defaults()
 
     DialogDriver driver;
     driver.answer = QMessageBox::Yes;
-    trigger(window, "reset_action");
+    QVERIFY(trigger_and_wait(window, "reset_action"));
 
     QCOMPARE(driver.boxes.size(), 1);
     const QStringList defaults = korvane::build::default_websites();
@@ -996,7 +997,7 @@ void TestCommands::failed_reset_leaves_everything_as_it_was()
 
     DialogDriver driver;
     driver.answer = QMessageBox::Yes;
-    trigger(window, "reset_action");
+    QVERIFY(trigger_and_wait(window, "reset_action"));
 
     QCOMPARE(driver.boxes.size(), 2);
     const QString mismatch = error_box_mismatch(driver.boxes[1], QStringLiteral("Reset Error"),
@@ -1051,9 +1052,9 @@ void TestCommands::store_refusing_after_the_commit()
     bool committed = false;
     sqlite3_set_authorizer(window.session().connection(), refuse_after_commit, &committed);
     if (importing)
-        trigger(window, "import_action");
+        QVERIFY(trigger_and_wait(window, "import_action"));
     else
-        trigger(window, "reset_action");
+        QVERIFY(trigger_and_wait(window, "reset_action"));
     sqlite3_set_authorizer(window.session().connection(), nullptr, nullptr);
 
     QVERIFY(committed);

@@ -84,6 +84,13 @@ int worker_number(const MonitorSession &session)
     return worker ? worker->number : 0;
 }
 
+// Lets the session run until its import or reset has ended: false when it
+// has not within a while.
+bool replace_ended(const MonitorSession &session)
+{
+    return QTest::qWaitFor([&] { return !session.replacing(); }, 30000);
+}
+
 int worker_objects(const MonitorSession &session)
 {
     return session.findChildren<KorvaneThread *>().size();
@@ -354,8 +361,12 @@ private slots:
         QVERIFY(
             korvane::testing::write_import_file(path, sites, store::Settings{5, 600, 9, 3, false}));
 
-        session->import_file(path);
+        QSignalSpy ended(session.get(), &MonitorSession::import_ended);
+        QVERIFY(session->import_file(path));
+        QVERIFY(replace_ended(*session));
         QCOMPARE(replaced.count(), 1);
+        QCOMPARE(ended.count(), 1);
+        QCOMPARE(ended[0][0].toString(), QString());
         const QStringList expected{"http://127.0.0.1:9/x|0", "http://127.0.0.1:9/y|1"};
         QCOMPARE(held_sites(*session), expected);
         QCOMPARE(session->enabled_urls(), QStringList{"http://127.0.0.1:9/y"});
@@ -368,7 +379,8 @@ private slots:
         const QString out = home->filePath("out.json");
         session->export_file(out);
         QVERIFY(session->add_site("http://127.0.0.1:9/z"));
-        session->import_file(out);
+        QVERIFY(session->import_file(out));
+        QVERIFY(replace_ended(*session));
         QCOMPARE(replaced.count(), 2);
         QCOMPARE(held_sites(*session), expected);
         QCOMPARE(stored_sites(probe), expected);
@@ -399,7 +411,11 @@ private slots:
         if (!contents.isEmpty())
             QVERIFY(korvane::testing::write_file(path, contents));
 
-        QVERIFY_EXCEPTION_THROWN(session->import_file(path), std::exception);
+        QSignalSpy ended(session.get(), &MonitorSession::import_ended);
+        QVERIFY(session->import_file(path));
+        QVERIFY(replace_ended(*session));
+        QCOMPARE(ended.count(), 1);
+        QVERIFY(!ended[0][0].toString().isEmpty());
         QCOMPARE(replaced.count(), 0);
         QCOMPARE(held_sites(*session), held_before);
         QCOMPARE(settings_row(session->settings()), settings_row(4, 500, 6, 0, 7));
@@ -482,8 +498,12 @@ private slots:
         QVERIFY(session->apply_settings({1, 2, 3, 4, false}));
         QSignalSpy replaced(session.get(), &MonitorSession::sites_replaced);
 
-        session->reset();
+        QSignalSpy ended(session.get(), &MonitorSession::reset_ended);
+        QVERIFY(session->reset());
+        QVERIFY(replace_ended(*session));
         QCOMPARE(replaced.count(), 1);
+        QCOMPARE(ended.count(), 1);
+        QCOMPARE(ended[0][0].toString(), QString());
         QCOMPARE(held_sites(*session), with_flags(defaults));
         QCOMPARE(settings_row(session->settings()), settings_row(store::Settings{}));
         Probe probe(file);
@@ -610,11 +630,13 @@ private slots:
             QVERIFY(korvane::testing::write_import_file(
                 path, korvane::testing::enabled_sites({"http://127.0.0.1:9/imported"}),
                 timing(4, 1)));
-            session->import_file(path);
+            QVERIFY(session->import_file(path));
+            QVERIFY(replace_ended(*session));
         } else if (command == "reset") {
             QVERIFY(session->apply_settings(timing(3, 1)));
             QTRY_COMPARE(worker_number(*session), 2);
-            session->reset();
+            QVERIFY(session->reset());
+            QVERIFY(replace_ended(*session));
         } else if (command == "sound")
             QVERIFY(session->set_sound_enabled(true));
         else if (command == "unsaved")
