@@ -511,6 +511,61 @@ private slots:
         QCOMPARE(probe.settings(), settings_row(store::Settings{}));
     }
 
+    // Each site's outcome is found at its place in the list, whether the
+    // result is of this list in its order or of an older one; a site is
+    // available when either list says so twice.
+    void result_is_matched_to_the_list_data()
+    {
+        QTest::addColumn<QStringList>("available");
+        QTest::addColumn<QStringList>("unavailable");
+        QTest::addColumn<QString>("outcomes"); // one, two, three
+        const QString gone = "http://127.0.0.1:9/gone";
+        QTest::newRow("this list")
+            << QStringList{defaults[0]} << QStringList{defaults[1], defaults[2]} << "u d d";
+        QTest::newRow("an older list")
+            << QStringList{gone, defaults[2]} << QStringList{defaults[0]} << "d - u";
+        QTest::newRow("another order")
+            << QStringList{defaults[2], defaults[0]} << QStringList{} << "u - u";
+        QTest::newRow("in both lists")
+            << QStringList{defaults[1]} << QStringList{defaults[1], defaults[0]} << "d u -";
+        QTest::newRow("nothing") << QStringList{} << QStringList{} << "- - -";
+    }
+    void result_is_matched_to_the_list()
+    {
+        QFETCH(QStringList, available);
+        QFETCH(QStringList, unavailable);
+        QFETCH(QString, outcomes);
+        const auto shown = [](const MonitorSession &session) {
+            QStringList letters;
+            for (int i = 0; i < int(session.sites().size()); ++i) {
+                const korvane::Outcome outcome = session.outcome(i);
+                letters.append(outcome == korvane::Outcome::available     ? "u"
+                               : outcome == korvane::Outcome::unavailable ? "d"
+                                                                          : "-");
+            }
+            return letters.join(' ');
+        };
+        auto session = start();
+        QVERIFY(session->set_enabled(2, false));
+        session->take_result({available, unavailable});
+        QCOMPARE(shown(*session), outcomes);
+        QCOMPARE(session->outcome(3), korvane::Outcome::unchecked);
+        // Failing: unavailable and enabled now, in list order.
+        QStringList failing;
+        for (int i = 0; i < 2; ++i) {
+            if (outcomes.split(' ')[i] == "d")
+                failing.append(defaults[i]);
+        }
+        QCOMPARE(session->failing_sites(), failing);
+
+        // The outcomes move with the list; a site added again shows what the
+        // result found.
+        QVERIFY(session->remove_site(0));
+        QCOMPARE(shown(*session), outcomes.mid(2));
+        QVERIFY(session->add_site(defaults[0]));
+        QCOMPARE(shown(*session), outcomes.mid(2) + " " + outcomes.left(1));
+    }
+
     void result_and_pause_are_held_and_told()
     {
         auto session = start();
