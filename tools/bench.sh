@@ -6,8 +6,8 @@
 #   tools/bench.sh            build, run, print the table
 #   tools/bench.sh --record   the same, and put the table into docs/benchmarks.md
 #   tools/bench.sh --quick    a short idle measure (10 s instead of 30 s), to try the script
-#   tools/bench.sh --huge     only the window at 10,000 and 100,000 sites (by hand, not in
-#                             CI: several minutes and about 1 GB)
+#   tools/bench.sh --huge     only the window and its stall probes at 10,000 and 100,000
+#                             sites (by hand, not in CI: several minutes and about 1 GB)
 #   tools/bench.sh --qt6      the same on Qt 6 (built in build-release6/)
 #   tools/bench.sh --both     on Qt 5, then on Qt 6: one table with both figures side by
 #                             side (with --record, into its own part of docs/benchmarks.md)
@@ -81,7 +81,8 @@ run_suite() {
     echo "Qt $version:" >&2
     if [ "$huge" -eq 1 ]; then
         run window "$build/bench/korvane_bench_window" --huge --benchmark_color=false
-        grep '^@row' "$out"/window.txt >"$out/rows.tsv" || true
+        run stalls "$build/bench/korvane_bench_stalls" --huge
+        cat "$out"/window.txt "$out"/stalls.txt | grep '^@row' >"$out/rows.tsv" || true
         return
     fi
     run network "$build/bench/korvane_bench_network" --benchmark_color=false
