@@ -16,6 +16,54 @@
 
 namespace korvane {
 
+namespace {
+
+// Each site's outcome in `result`, by place in `sites`.
+std::vector<Outcome> matched(const std::vector<store::Site> &sites, const CheckResult &result)
+{
+    // A worker checks its list in list order and reports each URL once, in
+    // order in either list: walking the list once with both lists matches
+    // every URL at its place by comparing it with one site, no hashing.
+    const QStringList &up = result.available;
+    const QStringList &down = result.unavailable;
+    std::vector<Outcome> outcomes(sites.size(), Outcome::unchecked);
+    int next_up = 0;
+    int next_down = 0;
+    for (std::size_t i = 0; i < sites.size(); ++i) {
+        const QString &url = sites[i].url;
+        if (next_up < up.size() && up[next_up] == url) {
+            outcomes[i] = Outcome::available;
+            ++next_up;
+        } else if (next_down < down.size() && down[next_down] == url) {
+            outcomes[i] = Outcome::unavailable;
+            ++next_down;
+        }
+    }
+    if (next_up == up.size() && next_down == down.size())
+        return outcomes;
+    // Some URL is not at its place: a sweep of a list edited or replaced
+    // since it began. Each URL of the result is looked up once; a site found
+    // available stays so.
+    QHash<QString, int> places;
+    places.reserve(int(sites.size()));
+    for (std::size_t i = 0; i < sites.size(); ++i)
+        places.insert(sites[i].url, int(i));
+    outcomes.assign(sites.size(), Outcome::unchecked);
+    for (const QString &url : down) {
+        const auto at = places.constFind(url);
+        if (at != places.cend())
+            outcomes[std::size_t(*at)] = Outcome::unavailable;
+    }
+    for (const QString &url : up) {
+        const auto at = places.constFind(url);
+        if (at != places.cend())
+            outcomes[std::size_t(*at)] = Outcome::available;
+    }
+    return outcomes;
+}
+
+} // namespace
+
 MonitorSession::MonitorSession(const QString &store_path, QStringList default_sites,
                                QObject *parent)
     : QObject(parent)
@@ -245,7 +293,8 @@ MonitorSession::Replacement MonitorSession::replace_store(const store::Settings 
 {
     // One transaction: a failure rolls every delete and insert back, so no
     // later commit can store half of it.
-    Replacement replacement{settings, {}};
+    Replacement replacement;
+    replacement.settings = settings;
     store::check_same_file(store_path_, file_id_);
     store::in_transaction(db_.get(), [&] {
         store::delete_websites(db_.get());
@@ -265,7 +314,15 @@ bool MonitorSession::start_replace(std::function<Replacement()> work,
         return false;
     // The job alone uses the connection until it has ended: every command
     // that would touch the store is refused meanwhile.
-    auto *job = new StoreJob([this, work = std::move(work)] { replacement_ = work(); }, this);
+    // The new list is matched to the last result there too; a result that
+    // comes meanwhile is matched again once the job has ended.
+    auto *job = new StoreJob(
+        [this, work = std::move(work), result = last_result_, number = results_taken_] {
+            replacement_ = work();
+            replacement_.outcomes = matched(replacement_.sites, result);
+            replacement_.result_number = number;
+        },
+        this);
     store_job_ = job;
     connect(
         job, &QThread::finished, this, [this, job, ended] { take_replacement(job, ended); },
@@ -286,7 +343,10 @@ void MonitorSession::take_replacement(StoreJob *job, void (MonitorSession::*ende
         sites_ = std::move(replacement_.sites);
         // A result that came during the job was matched against the old
         // list; the sites it names keep what it found.
-        match_result();
+        if (replacement_.result_number == results_taken_)
+            outcomes_ = std::move(replacement_.outcomes);
+        else
+            match_result();
         store_caught_up();
         emit sites_replaced();
         restart();
@@ -384,49 +444,13 @@ Outcome MonitorSession::outcome_of(const QString &url) const
 
 void MonitorSession::match_result()
 {
-    // A worker checks its list in list order and reports each URL once, in
-    // order in either list: walking the list once with both lists matches
-    // every URL at its place by comparing it with one site, no hashing.
-    const QStringList &up = last_result_.available;
-    const QStringList &down = last_result_.unavailable;
-    outcomes_.assign(sites_.size(), Outcome::unchecked);
-    int next_up = 0;
-    int next_down = 0;
-    for (std::size_t i = 0; i < sites_.size(); ++i) {
-        const QString &url = sites_[i].url;
-        if (next_up < up.size() && up[next_up] == url) {
-            outcomes_[i] = Outcome::available;
-            ++next_up;
-        } else if (next_down < down.size() && down[next_down] == url) {
-            outcomes_[i] = Outcome::unavailable;
-            ++next_down;
-        }
-    }
-    if (next_up == up.size() && next_down == down.size())
-        return;
-    // Some URL is not at its place: a sweep of a list edited or replaced
-    // since it began. Each URL of the result is looked up once; a site found
-    // available stays so.
-    QHash<QString, int> places;
-    places.reserve(int(sites_.size()));
-    for (std::size_t i = 0; i < sites_.size(); ++i)
-        places.insert(sites_[i].url, int(i));
-    outcomes_.assign(sites_.size(), Outcome::unchecked);
-    for (const QString &url : down) {
-        const auto at = places.constFind(url);
-        if (at != places.cend())
-            outcomes_[std::size_t(*at)] = Outcome::unavailable;
-    }
-    for (const QString &url : up) {
-        const auto at = places.constFind(url);
-        if (at != places.cend())
-            outcomes_[std::size_t(*at)] = Outcome::available;
-    }
+    outcomes_ = matched(sites_, last_result_);
 }
 
 void MonitorSession::take_result(const CheckResult &result)
 {
     last_result_ = result;
+    ++results_taken_;
     match_result();
     countdown_ = store::interval_seconds(settings_.interval_minutes);
     emit result_arrived();

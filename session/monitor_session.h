@@ -218,6 +218,10 @@ private:
     struct Replacement {
         store::Settings settings;
         std::vector<store::Site> sites;
+        // The sites' outcomes in the last result of when the job began, and
+        // which result that was.
+        std::vector<Outcome> outcomes;
+        int result_number = 0;
     };
     // On the job's thread: replaces the store's sites (those `insert_sites`
     // writes) and settings in one transaction and reads back what it wrote.
@@ -253,6 +257,8 @@ private:
     // Until the constructor has finished, a refused save ends the start.
     bool started_ = false;
     CheckResult last_result_;
+    // Counts the results taken: a new number is a new result.
+    int results_taken_ = 0;
     // In step with sites_.
     std::vector<Outcome> outcomes_;
     // The import or reset under way, and what it stored (written on its
