@@ -816,6 +816,13 @@ void TestCommands::import_shows_importing_and_a_result_meanwhile_counts_its_own_
     QCOMPARE(view::dot(window, site_a), view::Dot::red);
     QCOMPARE(view::dot(window, site_b), view::Dot::yellow);
     QCOMPARE(widget<QLabel>(window, "status_label")->text(), QStringLiteral("Importing\u2026"));
+    // The edits wait: the box shows the flag again, the typed address stays.
+    view::checkbox(window, 0)->click();
+    QVERIFY(view::ticked(window, site_a));
+    widget<QLineEdit>(window, "site_input")->setText(QStringLiteral("127.0.0.1:9/typed"));
+    click(window, "add_button");
+    QCOMPARE(view::urls(window), (QStringList{site_a, site_b}));
+    QCOMPARE(widget<QLineEdit>(window, "site_input")->text(), QStringLiteral("127.0.0.1:9/typed"));
 
     QTRY_COMPARE(widget<QLabel>(window, "status_label")->text(),
                  QStringLiteral("Database imported successfully"));
