@@ -1,5 +1,6 @@
 #include "app/desktop_identity.h"
 #include "app/single_copy.h"
+#include "app/window_icon.h"
 #include "compat/high_dpi.h"
 #include "config/build_config.h"
 #include "gui/main_window.h"
@@ -8,7 +9,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QIcon>
 #include <QLocalServer>
 #include <QLockFile>
 #include <QMessageBox>
@@ -39,10 +39,7 @@ int run(int argc, char *argv[])
     const korvane::single_copy::Launch launch = korvane::single_copy::launch_from_environment();
     QApplication app(argc, argv);
     korvane::desktop::set_desktop_identity();
-    QIcon icon;
-    for (int size : {16, 32, 48, 64, 128, 256})
-        icon.addFile(QStringLiteral(":/icons/korvane-%1.png").arg(size));
-    app.setWindowIcon(icon);
+    app.setWindowIcon(korvane::desktop::window_icon());
 
     namespace single_copy = korvane::single_copy;
     const QString home = korvane::build::store_home();

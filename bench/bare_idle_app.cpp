@@ -1,5 +1,5 @@
-// The idle floor: the bare window with the program's three timers and a
-// worker sleeping in 100 ms slices, doing nothing else.
+// The idle floor, and the start-up one: the bare window with the program's
+// three timers and a worker sleeping in 100 ms slices, doing nothing else.
 
 #include "bench/bare_window.h"
 #include "ui/text_format.h"
@@ -30,10 +30,16 @@ protected:
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    const QStringList sites = {
-        QStringLiteral("http://127.0.0.1:9/site-0"), QStringLiteral("http://127.0.0.1:9/site-1"),
-        QStringLiteral("http://127.0.0.1:9/site-2"), QStringLiteral("http://127.0.0.1:9/site-3"),
-        QStringLiteral("http://127.0.0.1:9/site-4"), QStringLiteral("http://127.0.0.1:9/site-5")};
+    // The rows' addresses: those given (the start-up benchmark gives the
+    // program's own), or six that stand for them.
+    QStringList sites = app.arguments().mid(1);
+    if (sites.isEmpty())
+        sites = QStringList{QStringLiteral("http://127.0.0.1:9/site-0"),
+                            QStringLiteral("http://127.0.0.1:9/site-1"),
+                            QStringLiteral("http://127.0.0.1:9/site-2"),
+                            QStringLiteral("http://127.0.0.1:9/site-3"),
+                            QStringLiteral("http://127.0.0.1:9/site-4"),
+                            QStringLiteral("http://127.0.0.1:9/site-5")};
     korvane::bench::BareWindow window(sites);
 
     // The same periods as the program's: list flasher, countdown, and the

@@ -530,22 +530,22 @@ void result_and_ticks(const QString &root, GapProbe &gaps, int count)
           "1.2 s from the result on");
 }
 
-// The handlers' own time at 10,000 sites against 1,000: no cost may grow
-// faster than the sites.
-void print_costs(const Costs &costs)
+// The handlers' own time at ten times the sites (`fewer` against `more`): no
+// cost may grow faster than the sites.
+void print_costs(const Costs &costs, int fewer, int more)
 {
     for (const auto &[event, by_count] : costs) {
-        const auto thousand = by_count.find(1000);
-        const auto ten_thousand = by_count.find(10000);
-        if (thousand == by_count.end() || ten_thousand == by_count.end())
+        const auto few = by_count.find(fewer);
+        const auto many = by_count.find(more);
+        if (few == by_count.end() || many == by_count.end())
             continue;
         bench::Row row;
-        row.measure = "Cost of " + event + ", 10,000 sites";
-        row.value = ten_thousand->second;
-        row.ours = bench::format_ms(ten_thousand->second);
-        row.baseline = bench::format_ms(thousand->second) + " 1,000 sites";
-        row.ratio = thousand->second > 0 ? ten_thousand->second / thousand->second : -1;
-        row.goal = bench::Goal::ratio_at_most(12, "<= 12x 1,000 sites");
+        row.measure = "Cost of " + event + ", " + sites_text(more) + " sites";
+        row.value = many->second;
+        row.ours = bench::format_ms(many->second);
+        row.baseline = bench::format_ms(few->second) + " " + sites_text(fewer) + " sites";
+        row.ratio = few->second > 0 ? many->second / few->second : -1;
+        row.goal = bench::Goal::ratio_at_most(12, "<= 12x " + sites_text(fewer) + " sites");
         row.note = "the handler after the dialog's answer";
         bench::print_row(row);
     }
@@ -568,20 +568,27 @@ int main(int argc, char **argv)
         app.setAttribute(Qt::AA_Use96Dpi, true);
         app.setQuitOnLastWindowClosed(false);
         GapProbe gaps;
-        restart_during_hang(root.path(), gaps);
-        close_during(root.path(), {"/c/hang"}, "a sweep hangs", gaps);
-        close_during(root.path(), {"/c/slow-30", 1500},
-                     "a sweep follows a redirect chain (30 hops, 1.5 s each)", gaps);
-        ten_second_tone(root.path(), gaps);
+        // --huge: only the probes that grow with the sites, at 10,000 and
+        // 100,000 of them.
+        const bool huge = QCoreApplication::arguments().contains(QStringLiteral("--huge"));
+        if (!huge) {
+            restart_during_hang(root.path(), gaps);
+            close_during(root.path(), {"/c/hang"}, "a sweep hangs", gaps);
+            close_during(root.path(), {"/c/slow-30", 1500},
+                         "a sweep follows a redirect chain (30 hops, 1.5 s each)", gaps);
+            ten_second_tone(root.path(), gaps);
+        }
+        const int fewer = huge ? 10000 : 1000;
+        const int more = fewer * 10;
         Costs costs;
-        for (const int count : {1000, 10000}) {
+        for (const int count : {fewer, more}) {
             startup_with(root.path(), gaps, count);
             result_and_ticks(root.path(), gaps, count);
             import_sites(root.path(), gaps, count, false, costs);
             import_sites(root.path(), gaps, count, true, costs);
             reset_from(root.path(), gaps, count, costs);
         }
-        print_costs(costs);
+        print_costs(costs, fewer, more);
     }
     curl_global_cleanup();
     return 0;

@@ -81,11 +81,29 @@ bool settle_until_painted(const PaintWatch &watch, int paints_before)
     return false;
 }
 
+namespace {
+
+// A widget of one of the program's own classes counts as the Qt class it is
+// built on: the bare window is made of plain Qt widgets only.
+QString qt_class_of(const QWidget *widget)
+{
+    const QMetaObject *meta = widget->metaObject();
+    const auto is_qt = [](const QMetaObject *of) {
+        const QLatin1String name(of->className());
+        return name.startsWith(QLatin1Char('Q')) && !QString(name).contains(QLatin1String("::"));
+    };
+    while (!is_qt(meta) && meta->superClass())
+        meta = meta->superClass();
+    return QString::fromLatin1(meta->className());
+}
+
+} // namespace
+
 QMap<QString, int> widget_census(const QWidget *window)
 {
     QMap<QString, int> census;
     for (const QWidget *widget : window->findChildren<QWidget *>())
-        ++census[QString::fromLatin1(widget->metaObject()->className())];
+        ++census[qt_class_of(widget)];
     return census;
 }
 

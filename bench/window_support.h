@@ -61,7 +61,8 @@ private:
 // painted after several rounds.
 bool settle_until_painted(const PaintWatch &watch, int paints_before);
 
-// Widget classes and how many of each a window holds: two windows built
+// Widget classes and how many of each a window holds, the program's own
+// classes counted as the Qt classes they derive from: two windows built
 // alike show the same census.
 QMap<QString, int> widget_census(const QWidget *window);
 QString census_difference(const QMap<QString, int> &a, const QMap<QString, int> &b);

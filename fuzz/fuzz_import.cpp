@@ -375,8 +375,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         store::in_transaction(db, [&] {
             store::delete_websites(db);
             store::delete_settings(db);
+            store::SiteInserter inserter(db);
             for (const store::Site &site : plan.websites)
-                REQUIRE(store::insert_website(db, site.url, site.enabled),
+                REQUIRE(inserter.insert(site.url, site.enabled),
                         "the store refused a URL of " + got);
             store::write_settings(db, resolved);
         });

@@ -69,6 +69,10 @@ void KorvaneGUI::update_sound_button()
 
 void KorvaneGUI::apply_settings()
 {
+    // The import or reset under way replaces the settings: the inputs wait,
+    // as typed, until it has ended.
+    if (session_->replacing())
+        return;
     korvane::store::Settings settings = session_->settings();
     const std::array<std::pair<QLineEdit *, qint64 *>, 4> fields{{
         {beep_duration_input, &settings.beep_duration},

@@ -29,6 +29,8 @@ KorvaneGUI::KorvaneGUI(QWidget *parent)
             });
     connect(session_, &korvane::MonitorSession::sites_replaced, this,
             &KorvaneGUI::show_replaced_store);
+    connect(session_, &korvane::MonitorSession::import_ended, this, &KorvaneGUI::show_import_ended);
+    connect(session_, &korvane::MonitorSession::reset_ended, this, &KorvaneGUI::show_reset_ended);
     connect(session_, &korvane::MonitorSession::settings_changed, this,
             &KorvaneGUI::update_sound_button);
     connect(session_, &korvane::MonitorSession::site_added, site_rows,

@@ -79,6 +79,9 @@ private:
     void export_database();
     void import_database();
     void reset_database();
+    // How an import or a reset, which run beside the window, ended.
+    void show_import_ended(const QString &failure);
+    void show_reset_ended(const QString &failure);
     void open_database_folder();
 
     // --- the layout, the list and the controls
@@ -119,6 +122,9 @@ private:
     korvane::MonitorSession *session_ = nullptr;
     // The banner with its flashers and the tone (built by init_ui).
     korvane::StatusBanner *status_banner_ = nullptr;
+    // What the status line said before "Importing…" replaced it, for a
+    // failed import to leave it as it was.
+    QString status_before_import_;
     // Set once the first show has fitted the window to its screen.
     bool fitted_to_screen = false;
 

@@ -16,6 +16,12 @@ void show_command_failure(QWidget *parent, const QString &title, const QString &
         reason = QString::fromUtf8(error.what());
     } catch (...) {
     }
+    show_command_failure(parent, title, failure, reason);
+}
+
+void show_command_failure(QWidget *parent, const QString &title, const QString &failure,
+                          const QString &reason)
+{
     show_plain_message(parent, QMessageBox::Critical, title,
                        failure + QStringLiteral(": ") + reason);
 }

@@ -12,6 +12,9 @@
 
 void KorvaneGUI::reset_database()
 {
+    // While an import or a reset writes, the store waits.
+    if (session_->replacing())
+        return;
     const QMessageBox::StandardButton answer = QMessageBox::question(
         this, QStringLiteral("Confirm Reset"),
         QStringLiteral("Are you sure you want to reset the database? All current websites and "
@@ -20,11 +23,15 @@ void KorvaneGUI::reset_database()
     if (answer != QMessageBox::Yes)
         return;
 
-    try {
-        session_->reset();
-    } catch (...) {
+    // Written beside the window; show_reset_ended tells how it went.
+    session_->reset();
+}
+
+void KorvaneGUI::show_reset_ended(const QString &failure)
+{
+    if (!failure.isEmpty()) {
         korvane::ui::show_command_failure(this, QStringLiteral("Reset Error"),
-                                          QStringLiteral("Failed to reset database"));
+                                          QStringLiteral("Failed to reset database"), failure);
         return;
     }
     status_label->setText(QStringLiteral("Database reset to defaults"));

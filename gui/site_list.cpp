@@ -42,5 +42,8 @@ void KorvaneGUI::remove_website(QListWidgetItem *item)
 
 void KorvaneGUI::toggle_website_enabled(const QString &site, int state)
 {
-    session_->set_enabled(session_->index_of(site), state == Qt::Checked);
+    // Refused while an import or a reset runs: the box shows the flag again.
+    if (!session_->set_enabled(session_->index_of(site), state == Qt::Checked) &&
+        session_->replacing())
+        update_website_list();
 }

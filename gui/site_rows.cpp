@@ -209,17 +209,17 @@ int SiteRows::row_of(const QWidget *widget) const
     return -1;
 }
 
-bool SiteRows::flashes(const SiteRow &row) const
+bool SiteRows::flashes(int row) const
 {
-    return row.failing && enabled(row.url);
+    return rows_[std::size_t(row)].failing && enabled(row);
 }
 
-bool SiteRows::enabled(const QString &url) const
+bool SiteRows::enabled(int row) const
 {
     const MonitorSession &session = gui_.session();
     const std::vector<store::Site> &sites = session.sites();
-    const int row = index_.value(url, -1);
-    if (row >= 0 && std::size_t(row) < sites.size() && sites[std::size_t(row)].url == url)
+    const QString &url = rows_[std::size_t(row)].url;
+    if (std::size_t(row) < sites.size() && sites[std::size_t(row)].url == url)
         return sites[std::size_t(row)].enabled;
     const int at = session.index_of(url);
     return at < 0 || sites[std::size_t(at)].enabled;
@@ -228,9 +228,9 @@ bool SiteRows::enabled(const QString &url) const
 QVector<int> SiteRows::flashing_rows() const
 {
     QVector<int> flashing;
-    for (std::size_t row = 0; row < rows_.size(); ++row) {
-        if (flashes(rows_[row]))
-            flashing.append(int(row));
+    for (int row = 0; row < count(); ++row) {
+        if (flashes(row))
+            flashing.append(row);
     }
     return flashing;
 }
@@ -300,12 +300,9 @@ void SiteRows::rebuild()
 
     const std::vector<store::Site> &sites = gui_.session().sites();
     rows_.reserve(sites.size());
-    index_.clear();
-    index_.reserve(int(sites.size()));
     QStringList urls;
     urls.reserve(int(sites.size()));
     for (const store::Site &site : sites) {
-        index_.insert(site.url, int(rows_.size()));
         SiteRow record;
         record.url = site.url;
         rows_.push_back(std::move(record));
@@ -326,29 +323,17 @@ void SiteRows::rebuild()
 }
 
 // Gives every row the dot and the failure the last result and its flag make,
-// and no flasher colour. The result's URLs are looked up in the rows' index:
-// one look-up per URL of the result, none per row.
+// and no flasher colour. The rows hold the session's list, so each row's
+// outcome is the session's at the same place.
 void SiteRows::take_result()
 {
-    enum : char { unknown, up, down };
-    std::vector<char> state(rows_.size(), unknown);
-    const CheckResult &result = gui_.session().last_result();
-    for (const QString &url : result.available) {
-        const auto at = index_.constFind(url);
-        if (at != index_.cend())
-            state[std::size_t(*at)] = up;
-    }
-    for (const QString &url : result.unavailable) {
-        const auto at = index_.constFind(url);
-        if (at != index_.cend() && state[std::size_t(*at)] != up)
-            state[std::size_t(*at)] = down;
-    }
-    for (std::size_t i = 0; i < rows_.size(); ++i) {
-        SiteRow &row = rows_[i];
-        const bool enabled = this->enabled(row.url);
-        row.dot = !enabled ? Dot::Yellow : state[i] == up ? Dot::Green : Dot::Red;
+    const MonitorSession &session = gui_.session();
+    for (int i = 0; i < count(); ++i) {
+        SiteRow &row = rows_[std::size_t(i)];
+        const Outcome outcome = session.outcome(i);
+        row.dot = !enabled(i) ? Dot::Yellow : outcome == Outcome::available ? Dot::Green : Dot::Red;
         row.flash = Flash::None;
-        row.failing = state[i] == down;
+        row.failing = outcome == Outcome::unavailable;
     }
 }
 
@@ -358,11 +343,12 @@ void SiteRows::take_result()
 void SiteRows::refresh()
 {
     take_result();
-    for (SiteRow &row : rows_) {
+    for (int i = 0; i < count(); ++i) {
+        SiteRow &row = rows_[std::size_t(i)];
         // Only rows with widgets show a flag.
         if (!row.checkbox)
             continue;
-        const bool enabled = this->enabled(row.url);
+        const bool enabled = this->enabled(i);
         if (row.checkbox->isChecked() != enabled) {
             // Shown only, as a new checkbox would be: nothing is switched.
             const QSignalBlocker quiet(row.checkbox.data());
@@ -382,7 +368,6 @@ void SiteRows::change_one(int row, bool added)
         // Its dot and failure come with the other rows' in refresh below.
         SiteRow record;
         record.url = gui_.session().sites()[std::size_t(row)].url;
-        index_.insert(record.url, row);
         list_->addItem(text::with_visible_controls(record.url));
         rows_.push_back(std::move(record));
     } else {
@@ -391,12 +376,7 @@ void SiteRows::change_one(int row, bool added)
         // deletes it soon after (it may be the one whose button was clicked).
         if (had.row >= 0)
             list_->setFocus(Qt::OtherFocusReason);
-        index_.remove(rows_[std::size_t(row)].url);
         rows_.erase(rows_.begin() + row);
-        for (auto at = index_.begin(); at != index_.end(); ++at) {
-            if (*at > row)
-                --*at;
-        }
         delete list_->takeItem(row);
     }
     refresh();
@@ -408,11 +388,11 @@ void SiteRows::measure_row_height()
     // Every row widget asks for the same height: one made and measured.
     SiteRow sample;
     sample.url = QStringLiteral("https://example.org");
-    const std::unique_ptr<QWidget> made(make_widget(sample, nullptr));
+    const std::unique_ptr<QWidget> made(make_widget(sample, true, nullptr));
     row_height_ = made->sizeHint().height();
 }
 
-QWidget *SiteRows::make_widget(SiteRow &row, QListWidgetItem *item)
+QWidget *SiteRows::make_widget(SiteRow &row, bool enabled, QListWidgetItem *item)
 {
     // Made inside the viewport: reparenting a finished row restyles it all.
     auto *widget = new QWidget(list_->viewport());
@@ -424,7 +404,7 @@ QWidget *SiteRows::make_widget(SiteRow &row, QListWidgetItem *item)
     remove_button->setAccessibleName(QStringLiteral("Remove ") + url);
 
     auto *checkbox = new QCheckBox(widget);
-    checkbox->setChecked(enabled(url));
+    checkbox->setChecked(enabled);
     checkbox->setStyleSheet(looks::site_checkbox());
     checkbox->setAccessibleName(QStringLiteral("Monitor ") + url);
 
@@ -487,7 +467,7 @@ void SiteRows::realise(int index)
     QListWidgetItem *item = list_->item(index);
     if (!item)
         return;
-    QWidget *widget = make_widget(row, item);
+    QWidget *widget = make_widget(row, enabled(index), item);
     QCheckBox *checkbox = row.checkbox;
     QLabel *label = row.label;
     QPushButton *remove_button = row.remove_button;
@@ -587,9 +567,9 @@ void SiteRows::flash(bool red)
     // Only the rows that failed in the last result can flash; the flag is
     // looked at now, so a site ticked again flashes from this tick on.
     const Flash phase = red ? Flash::Red : Flash::Blue;
-    for (SiteRow &row : rows_) {
+    for (int row = 0; row < count(); ++row) {
         if (flashes(row))
-            row.flash = phase;
+            rows_[std::size_t(row)].flash = phase;
     }
     apply_due_looks();
 }

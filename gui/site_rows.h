@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QHash>
 #include <QListWidgetItem>
 #include <QObject>
 #include <QPointer>
@@ -82,10 +81,6 @@ public:
     // The size the list gives every row's item: the row widgets' one height,
     // and the width the widest of them asked for.
     QSize item_size(int row) const;
-    // Whether the rows show `url`.
-    bool lists(const QString &url) const { return index_.contains(url); }
-    // Whether the rows show `url` and the session monitors it (its flag).
-    bool monitors(const QString &url) const { return lists(url) && enabled(url); }
     // The row whose widget holds `widget`, or -1.
     int row_of(const QWidget *widget) const;
 
@@ -105,18 +100,19 @@ private:
         int part = -1; // 0 the checkbox, 1 the link, 2 the remove button
     };
 
-    // Failed in the last result and enabled now.
-    bool flashes(const SiteRow &row) const;
-    // The session's flag for a shown URL: found at its row's place, where the
-    // list and the rows agree; a URL no longer listed counts as enabled.
-    bool enabled(const QString &url) const;
+    // The row at `row` failed in the last result and is enabled now.
+    bool flashes(int row) const;
+    // The session's flag for the row at `row`: found at the row's place,
+    // where the list and the rows agree; a URL no longer listed counts as
+    // enabled.
+    bool enabled(int row) const;
     void follow(bool trim);
     void realise_near();
     void rebuild();
     void refresh();
     void take_result();
     void change_one(int row, bool added);
-    QWidget *make_widget(SiteRow &row, QListWidgetItem *item);
+    QWidget *make_widget(SiteRow &row, bool enabled, QListWidgetItem *item);
     void realise(int row);
     // Has the list measure its (uniform) item size again.
     void remeasure_items();
@@ -133,9 +129,8 @@ private:
     QListWidget *list_;
     // Compared with in the event filter, never used there: it may be going.
     const QObject *viewport_ = nullptr;
+    // In the session's list order: a row's place is its site's.
     std::vector<SiteRow> rows_;
-    // Each row's URL to its place in rows_.
-    QHash<QString, int> index_;
     int row_height_ = 0;
     int widest_ = 0;
     // Makes the rows a page either way of the view, after the frame.

@@ -18,13 +18,15 @@ void KorvaneGUI::update_status()
     // The session holds the result; the rows read theirs from it too. Only
     // sites still listed and enabled count, for the banner and the
     // desktop alike: a sweep begun before an edit reports what the list held
-    // then. The rows show the list.
-    const QStringList failing = session_->failing_urls();
+    // then. The session has matched the result to the list by place.
+    const QStringList failing = session_->failing_sites();
 
     status_banner_->show_result(failing, session_->settings());
-    status_label->setText(failing.isEmpty() ? QStringLiteral("All sites available")
-                                            : QString::number(failing.size()) +
-                                                  QStringLiteral(" site(s) unavailable"));
+    // While an import or a reset runs, the status line says so.
+    if (!session_->replacing())
+        status_label->setText(failing.isEmpty() ? QStringLiteral("All sites available")
+                                                : QString::number(failing.size()) +
+                                                      QStringLiteral(" site(s) unavailable"));
     keep_save_warning();
 
     status_banner_->ask_for_attention(failing);

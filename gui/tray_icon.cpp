@@ -54,7 +54,7 @@ TrayIcon::TrayIcon(KorvaneGUI &window, std::function<void()> toggle_pause)
 
 void TrayIcon::show_result()
 {
-    failing_ = int(window_.session().failing_urls().size());
+    failing_ = int(window_.session().failing_sites().size());
     icon_->setToolTip(text::banner_text(failing_));
     show_light();
 }

@@ -2,11 +2,12 @@
 
 #include "monitor/korvane_thread.h"
 #include "monitor/manual_check_thread.h"
+#include "session/store_job.h"
 #include "storage/file_io.h"
 #include "storage/json_io.h"
 
 #include <QDir>
-#include <QSet>
+#include <QHash>
 #include <QTimer>
 
 #include <cstdio>
@@ -14,6 +15,54 @@
 #include <utility>
 
 namespace korvane {
+
+namespace {
+
+// Each site's outcome in `result`, by place in `sites`.
+std::vector<Outcome> matched(const std::vector<store::Site> &sites, const CheckResult &result)
+{
+    // A worker checks its list in list order and reports each URL once, in
+    // order in either list: walking the list once with both lists matches
+    // every URL at its place by comparing it with one site, no hashing.
+    const QStringList &up = result.available;
+    const QStringList &down = result.unavailable;
+    std::vector<Outcome> outcomes(sites.size(), Outcome::unchecked);
+    int next_up = 0;
+    int next_down = 0;
+    for (std::size_t i = 0; i < sites.size(); ++i) {
+        const QString &url = sites[i].url;
+        if (next_up < up.size() && up[next_up] == url) {
+            outcomes[i] = Outcome::available;
+            ++next_up;
+        } else if (next_down < down.size() && down[next_down] == url) {
+            outcomes[i] = Outcome::unavailable;
+            ++next_down;
+        }
+    }
+    if (next_up == up.size() && next_down == down.size())
+        return outcomes;
+    // Some URL is not at its place: a sweep of a list edited or replaced
+    // since it began. Each URL of the result is looked up once; a site found
+    // available stays so.
+    QHash<QString, int> places;
+    places.reserve(int(sites.size()));
+    for (std::size_t i = 0; i < sites.size(); ++i)
+        places.insert(sites[i].url, int(i));
+    outcomes.assign(sites.size(), Outcome::unchecked);
+    for (const QString &url : down) {
+        const auto at = places.constFind(url);
+        if (at != places.cend())
+            outcomes[std::size_t(*at)] = Outcome::unavailable;
+    }
+    for (const QString &url : up) {
+        const auto at = places.constFind(url);
+        if (at != places.cend())
+            outcomes[std::size_t(*at)] = Outcome::available;
+    }
+    return outcomes;
+}
+
+} // namespace
 
 MonitorSession::MonitorSession(const QString &store_path, QStringList default_sites,
                                QObject *parent)
@@ -41,6 +90,7 @@ MonitorSession::MonitorSession(const QString &store_path, QStringList default_si
     store::in_transaction(db_.get(), [&] { sites = read_sites_or_defaults(); });
     // Only what was committed is taken.
     sites_ = std::move(sites);
+    outcomes_.assign(sites_.size(), Outcome::unchecked);
     started_ = true;
 
     countdown_timer_ = new QTimer(this);
@@ -52,6 +102,8 @@ MonitorSession::~MonitorSession()
     // Normally begin_close has already let both workers end. A session
     // destroyed without that must still not destroy a running thread.
     closing_ = true;
+    if (store_job_)
+        store_job_->wait();
     if (manual_check_thread_) {
         manual_check_thread_->cancel();
         manual_check_thread_->wait();
@@ -83,9 +135,11 @@ int MonitorSession::index_of(const QString &url) const
 
 bool MonitorSession::add_site(const QString &url)
 {
-    if (url.isEmpty() || index_of(url) >= 0)
+    if (replacing() || url.isEmpty() || index_of(url) >= 0)
         return false;
     sites_.push_back({url, true});
+    // A site removed and added again shows what the last result found.
+    outcomes_.push_back(outcome_of(url));
     save_sites();
     emit site_added(int(sites_.size()) - 1);
     restart();
@@ -94,9 +148,10 @@ bool MonitorSession::add_site(const QString &url)
 
 bool MonitorSession::remove_site(int index)
 {
-    if (index < 0 || index >= int(sites_.size()))
+    if (replacing() || index < 0 || index >= int(sites_.size()))
         return false;
     sites_.erase(sites_.begin() + index);
+    outcomes_.erase(outcomes_.begin() + index);
     const bool saved = save_sites();
     emit site_removed(index);
     restart();
@@ -105,7 +160,7 @@ bool MonitorSession::remove_site(int index)
 
 bool MonitorSession::set_enabled(int index, bool enabled)
 {
-    if (index < 0 || index >= int(sites_.size()))
+    if (replacing() || index < 0 || index >= int(sites_.size()))
         return false;
     sites_[std::size_t(index)].enabled = enabled;
     const bool saved = save_sites();
@@ -116,6 +171,8 @@ bool MonitorSession::set_enabled(int index, bool enabled)
 
 bool MonitorSession::apply_settings(const store::Settings &settings)
 {
+    if (replacing())
+        return false;
     const bool saved = keep_and_save_settings(settings);
     // A refused save keeps the settings in memory: the worker follows them.
     restart();
@@ -124,6 +181,8 @@ bool MonitorSession::apply_settings(const store::Settings &settings)
 
 bool MonitorSession::set_sound_enabled(bool enabled)
 {
+    if (replacing())
+        return false;
     store::Settings settings = settings_;
     settings.sound_enabled = enabled;
     // The tone is the window's: the worker stays.
@@ -144,7 +203,7 @@ void MonitorSession::keep_unsaved_settings(const store::Settings &settings)
 
 bool MonitorSession::save_all()
 {
-    return save_state(true, true);
+    return !replacing() && save_state(true, true);
 }
 
 // Defined here, the one place that uses it.
@@ -221,19 +280,21 @@ std::vector<store::Site> MonitorSession::read_sites_or_defaults()
     std::vector<store::Site> sites = store::read_websites(db_.get());
     if (!sites.empty())
         return sites;
+    store::SiteInserter inserter(db_.get());
     for (const QString &url : qAsConst(default_sites_)) {
-        store::insert_website(db_.get(), url, true); // already stored: passed over
+        inserter.insert(url, true); // already stored: passed over
         sites.push_back({url, true});
     }
     return sites;
 }
 
-void MonitorSession::replace_store(const store::Settings &settings,
-                                   const std::function<void()> &insert_sites)
+MonitorSession::Replacement MonitorSession::replace_store(const store::Settings &settings,
+                                                          const std::function<void()> &insert_sites)
 {
     // One transaction: a failure rolls every delete and insert back, so no
     // later commit can store half of it.
-    std::vector<store::Site> sites;
+    Replacement replacement;
+    replacement.settings = settings;
     store::check_same_file(store_path_, file_id_);
     store::in_transaction(db_.get(), [&] {
         store::delete_websites(db_.get());
@@ -241,45 +302,102 @@ void MonitorSession::replace_store(const store::Settings &settings,
         insert_sites();
         store::write_settings(db_.get(), settings);
         // No sites: the built-in defaults.
-        sites = read_sites_or_defaults();
+        replacement.sites = read_sites_or_defaults();
     });
-    // Nothing can fail after the commit.
-    settings_ = settings;
-    sites_ = std::move(sites);
-    store_caught_up();
-    emit sites_replaced();
-    restart();
+    return replacement;
 }
 
-void MonitorSession::import_file(const QString &path)
+bool MonitorSession::start_replace(std::function<Replacement()> work,
+                                   void (MonitorSession::*ended)(const QString &))
 {
-    // One byte past the limit is enough for parse_import to refuse the file.
-    const json_io::ImportPlan plan =
-        json_io::parse_import(file_io::read_file(path, json_io::max_import_bytes + 1));
-
-    // All of the file or nothing: a site listed twice rolls it all back.
-    const store::Settings settings =
-        plan.settings ? json_io::resolve_settings(*plan.settings, settings_) : settings_;
-    replace_store(settings, [&] {
-        for (const store::Site &site : plan.websites) {
-            if (!store::insert_website(db_.get(), site.url, site.enabled))
-                throw json_io::ImportError(QStringLiteral("the address %1 is listed twice")
-                                               .arg(json_io::url_for_message(site.url))
-                                               .toStdString());
-        }
-    });
+    if (replacing() || closing_ || !db_)
+        return false;
+    // The job alone uses the connection until it has ended: every command
+    // that would touch the store is refused meanwhile.
+    // The new list is matched to the last result there too; a result that
+    // comes meanwhile is matched again once the job has ended.
+    auto *job = new StoreJob(
+        [this, work = std::move(work), result = last_result_, number = results_taken_] {
+            replacement_ = work();
+            replacement_.outcomes = matched(replacement_.sites, result);
+            replacement_.result_number = number;
+        },
+        this);
+    store_job_ = job;
+    connect(
+        job, &QThread::finished, this, [this, job, ended] { take_replacement(job, ended); },
+        Qt::QueuedConnection);
+    job->start();
+    return true;
 }
 
-void MonitorSession::reset()
+void MonitorSession::take_replacement(StoreJob *job, void (MonitorSession::*ended)(const QString &))
 {
-    replace_store(store::Settings{}, [&] {
-        for (const QString &url : qAsConst(default_sites_))
-            store::insert_website(db_.get(), url, true);
-    });
+    job->wait(); // run() has returned; this only joins the thread
+    job->deleteLater();
+    store_job_ = nullptr;
+    const QString failure = job->failure();
+    if (failure.isEmpty()) {
+        // Nothing can fail after the commit.
+        settings_ = replacement_.settings;
+        sites_ = std::move(replacement_.sites);
+        // A result that came during the job was matched against the old
+        // list; the sites it names keep what it found.
+        if (replacement_.result_number == results_taken_)
+            outcomes_ = std::move(replacement_.outcomes);
+        else
+            match_result();
+        store_caught_up();
+        emit sites_replaced();
+        restart();
+    }
+    replacement_ = Replacement{};
+    emit(this->*ended)(failure);
+    if (closing_)
+        finish_close_if_idle();
+}
+
+bool MonitorSession::import_file(const QString &path)
+{
+    // The settings a file leaves out keep the values of this moment.
+    return start_replace(
+        [this, path, current = settings_] {
+            // One byte past the limit is enough for parse_import to refuse the file.
+            const json_io::ImportPlan plan =
+                json_io::parse_import(file_io::read_file(path, json_io::max_import_bytes + 1));
+            // All of the file or nothing: a site listed twice rolls it all back.
+            const store::Settings settings =
+                plan.settings ? json_io::resolve_settings(*plan.settings, current) : current;
+            return replace_store(settings, [&] {
+                store::SiteInserter inserter(db_.get());
+                for (const store::Site &site : plan.websites) {
+                    if (!inserter.insert(site.url, site.enabled))
+                        throw json_io::ImportError(QStringLiteral("the address %1 is listed twice")
+                                                       .arg(json_io::url_for_message(site.url))
+                                                       .toStdString());
+                }
+            });
+        },
+        &MonitorSession::import_ended);
+}
+
+bool MonitorSession::reset()
+{
+    return start_replace(
+        [this] {
+            return replace_store(store::Settings{}, [&] {
+                store::SiteInserter inserter(db_.get());
+                for (const QString &url : qAsConst(default_sites_))
+                    inserter.insert(url, true);
+            });
+        },
+        &MonitorSession::reset_ended);
 }
 
 void MonitorSession::export_file(const QString &path) const
 {
+    if (replacing())
+        throw file_io::FileError(QStringLiteral("an import or a reset is under way"));
     // Written over the store, named by its path or through a link, the
     // export would destroy it.
     const std::optional<store::FileId> target = store::file_id(path);
@@ -301,25 +419,39 @@ void MonitorSession::close_store()
     db_.reset();
 }
 
-QStringList MonitorSession::failing_urls() const
+Outcome MonitorSession::outcome(int index) const
 {
-    // A long list fails whole when the network goes: one pass over each.
-    QSet<QString> monitored;
-    for (const store::Site &site : sites_) {
-        if (site.enabled)
-            monitored.insert(site.url);
-    }
+    return index >= 0 && std::size_t(index) < outcomes_.size() ? outcomes_[std::size_t(index)]
+                                                               : Outcome::unchecked;
+}
+
+QStringList MonitorSession::failing_sites() const
+{
     QStringList failing;
-    for (const QString &url : last_result_.unavailable) {
-        if (monitored.contains(url))
-            failing.append(url);
+    for (std::size_t i = 0; i < sites_.size(); ++i) {
+        if (outcomes_[i] == Outcome::unavailable && sites_[i].enabled)
+            failing.append(sites_[i].url);
     }
     return failing;
+}
+
+Outcome MonitorSession::outcome_of(const QString &url) const
+{
+    if (last_result_.available.contains(url))
+        return Outcome::available;
+    return last_result_.unavailable.contains(url) ? Outcome::unavailable : Outcome::unchecked;
+}
+
+void MonitorSession::match_result()
+{
+    outcomes_ = matched(sites_, last_result_);
 }
 
 void MonitorSession::take_result(const CheckResult &result)
 {
     last_result_ = result;
+    ++results_taken_;
+    match_result();
     countdown_ = store::interval_seconds(settings_.interval_minutes);
     emit result_arrived();
 }
@@ -453,6 +585,8 @@ void MonitorSession::on_manual_check_complete(const QStringList &available,
 
 bool MonitorSession::begin_close()
 {
+    // An import or a reset under way is let finish: the store then holds
+    // all of it or none.
     closing_ = true;
     restart_pending_ = false;
     // Both abandon the request under way, so the close comes within a moment
@@ -461,12 +595,12 @@ bool MonitorSession::begin_close()
         manual_check_thread_->cancel();
     if (monitor_thread_)
         monitor_thread_->abandon();
-    return !monitor_thread_ && !checking_now();
+    return !monitor_thread_ && !checking_now() && !replacing();
 }
 
 void MonitorSession::finish_close_if_idle()
 {
-    if (monitor_thread_ || checking_now())
+    if (monitor_thread_ || checking_now() || replacing())
         return;
     emit idle_for_close();
 }

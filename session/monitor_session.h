@@ -18,6 +18,11 @@ class QTimer;
 
 namespace korvane {
 
+class StoreJob;
+
+// What the last result found at a listed site.
+enum class Outcome : char { unchecked, available, unavailable };
+
 // What the periodic worker under way was made with: its own copies, which
 // never change (a change of the list or the settings makes a new worker).
 struct MonitorWorker {
@@ -42,6 +47,10 @@ struct MonitorWorker {
 // Once started, the session keeps one periodic worker sweeping the enabled
 // sites, and makes a new one after every command that changes what or how
 // it monitors (the list, a flag, the settings, an import, a reset).
+//
+// An import or a reset parses and writes on a thread of its own; until it
+// has ended the commands that change or read the store are refused with
+// nothing changed, and the list and the settings are the old ones.
 //
 // Every command stores at once. A save the store refuses keeps the change in
 // memory and is reported (the command returns false, `save_failed` is
@@ -75,9 +84,12 @@ public:
     // The last sweep's outcome as it was reported: it may name sites removed
     // since, which the views pass over.
     const CheckResult &last_result() const { return last_result_; }
-    // The last result's failing sites that are still listed and enabled:
-    // what the banner counts and the desktop is told.
-    QStringList failing_urls() const;
+    // The last result at the site at `index` in the list: matched once, as
+    // the result or the list changes, so that the views read it by place.
+    Outcome outcome(int index) const;
+    // The listed sites, enabled now, that the last result found unavailable,
+    // in list order.
+    QStringList failing_sites() const;
     bool paused() const { return paused_; }
 
     // True while the store lags behind because a save was refused; the
@@ -114,11 +126,16 @@ public:
     // The countdown's timer, for a view's test that drives the ticks itself.
     QTimer *countdown_timer() const { return countdown_timer_; }
 
+    // An import or a reset is under way.
+    bool replacing() const { return store_job_ != nullptr; }
+
     // `url` is already normalised. Appends it, enabled, and stores the list:
     // false (and nothing changed) when it is empty or listed already.
     bool add_site(const QString &url);
     // These return false when the store refused the save (the change is kept)
-    // or, with nothing changed, when `index` is not in the list.
+    // or, with nothing changed, when `index` is not in the list. Every
+    // command that stores returns false, with nothing changed, while an
+    // import or a reset is under way.
     bool remove_site(int index);
     bool set_enabled(int index, bool enabled);
     bool apply_settings(const store::Settings &settings);
@@ -128,16 +145,20 @@ public:
     // a bad value keeps those read before it).
     void keep_unsaved_settings(const store::Settings &settings);
     // One more try to store everything (asked when the program is to quit):
-    // true when the store holds the state.
+    // true when the store holds the state (false while an import or a reset
+    // is under way).
     bool save_all();
 
     // Import replaces the stored sites and settings with a file's, reset with
-    // the built-in ones, in one transaction. Both throw, with the store and
-    // the state as they were, on failure; then `sites_replaced` is emitted.
-    void import_file(const QString &path);
-    void reset();
-    // Writes the store to a JSON file; throws on failure, and when `path`
-    // names the store itself.
+    // the built-in ones, in one transaction, on a thread of their own: they
+    // return at once (false, with nothing started, while one is under way or
+    // the window closes). When it has ended the state follows the store
+    // (`sites_replaced`), or, on failure, store and state stay as they were;
+    // `import_ended` or `reset_ended` tells which.
+    bool import_file(const QString &path);
+    bool reset();
+    // Writes the store to a JSON file; throws on failure, when `path` names
+    // the store itself, and while an import or a reset is under way.
     void export_file(const QString &path) const;
     // Closes the store; nothing is saved after this.
     void close_store();
@@ -177,6 +198,10 @@ signals:
     // After `begin_close`, both workers have ended.
     void idle_for_close();
     void countdown_changed(qint64 seconds);
+    // An import or a reset has ended: `failure` is empty when it replaced
+    // the state (`sites_replaced` came first), else why nothing changed.
+    void import_ended(const QString &failure);
+    void reset_ended(const QString &failure);
 
 private:
     // Runs one store write in a transaction: true when committed.
@@ -189,9 +214,26 @@ private:
     // The stored list, or the built-in defaults stored into an empty one;
     // to be run inside a transaction.
     std::vector<store::Site> read_sites_or_defaults();
-    // Replaces the store's sites (those `insert_sites` writes) and settings
-    // in one transaction, then takes what it wrote and read back.
-    void replace_store(const store::Settings &settings, const std::function<void()> &insert_sites);
+    // The settings and the sites an import or a reset stored, as read back.
+    struct Replacement {
+        store::Settings settings;
+        std::vector<store::Site> sites;
+        // The sites' outcomes in the last result of when the job began, and
+        // which result that was.
+        std::vector<Outcome> outcomes;
+        int result_number = 0;
+    };
+    // On the job's thread: replaces the store's sites (those `insert_sites`
+    // writes) and settings in one transaction and reads back what it wrote.
+    Replacement replace_store(const store::Settings &settings,
+                              const std::function<void()> &insert_sites);
+    // Starts `work` on the job's thread; `ended` is told how it went.
+    bool start_replace(std::function<Replacement()> work,
+                       void (MonitorSession::*ended)(const QString &));
+    void take_replacement(StoreJob *job, void (MonitorSession::*ended)(const QString &));
+    // The last result matched against the list, each site's outcome by place.
+    void match_result();
+    Outcome outcome_of(const QString &url) const;
     bool keep_and_save_settings(const store::Settings &settings);
 
     // A new periodic worker on the state of this moment, once the old one has
@@ -215,6 +257,14 @@ private:
     // Until the constructor has finished, a refused save ends the start.
     bool started_ = false;
     CheckResult last_result_;
+    // Counts the results taken: a new number is a new result.
+    int results_taken_ = 0;
+    // In step with sites_.
+    std::vector<Outcome> outcomes_;
+    // The import or reset under way, and what it stored (written on its
+    // thread, read once it has ended).
+    StoreJob *store_job_ = nullptr;
+    Replacement replacement_;
     bool paused_ = false;
 
     // Set by start(): from then on the commands restart the worker.

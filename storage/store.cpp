@@ -36,12 +36,12 @@ void SqliteCloser::operator()(sqlite3 *db) const
     sqlite3_close_v2(db);
 }
 
-namespace {
+void StatementFinalizer::operator()(sqlite3_stmt *statement) const
+{
+    sqlite3_finalize(statement);
+}
 
-struct StatementFinalizer {
-    void operator()(sqlite3_stmt *statement) const { sqlite3_finalize(statement); }
-};
-using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+namespace {
 
 // SQLite hands the name to the system unchanged on POSIX, and wants UTF-8 on
 // Windows.
@@ -624,18 +624,37 @@ void delete_settings(sqlite3 *db)
     run(db, "DELETE FROM settings", "the settings cannot be removed");
 }
 
+namespace {
+const char *const site_not_stored = "a site cannot be stored";
+} // namespace
+
+SiteInserter::SiteInserter(sqlite3 *db)
+    : db_(db)
+    , statement_(prepare(db, "INSERT INTO websites (url, enabled) VALUES (?, ?)", site_not_stored))
+{
+}
+
+bool SiteInserter::insert(const QString &url, bool enabled)
+{
+    sqlite3_stmt *statement = statement_.get();
+    // Ready for the next site on every way out, once a failure's message has
+    // been taken.
+    struct Rewind {
+        sqlite3_stmt *statement;
+        ~Rewind() { sqlite3_reset(statement); }
+    } rewind{statement};
+    bind_text(db_, statement, 1, url, site_not_stored);
+    bind_int(db_, statement, 2, enabled ? 1 : 0, site_not_stored);
+    if (sqlite3_step(statement) == SQLITE_DONE)
+        return true;
+    if (sqlite3_extended_errcode(db_) == SQLITE_CONSTRAINT_UNIQUE)
+        return false;
+    throw_sqlite(db_, site_not_stored);
+}
+
 bool insert_website(sqlite3 *db, const QString &url, bool enabled)
 {
-    const char *what = "a site cannot be stored";
-    Statement statement = prepare(db, "INSERT INTO websites (url, enabled) VALUES (?, ?)", what);
-    bind_text(db, statement.get(), 1, url, what);
-    bind_int(db, statement.get(), 2, enabled ? 1 : 0, what);
-    const int rc = sqlite3_step(statement.get());
-    if (rc == SQLITE_DONE)
-        return true;
-    if (sqlite3_extended_errcode(db) == SQLITE_CONSTRAINT_UNIQUE)
-        return false;
-    throw_sqlite(db, what);
+    return SiteInserter(db).insert(url, enabled);
 }
 
 void write_settings(sqlite3 *db, const Settings &settings)
@@ -657,9 +676,10 @@ void write_settings(sqlite3 *db, const Settings &settings)
 void replace_websites(sqlite3 *db, const std::vector<Site> &sites)
 {
     delete_websites(db);
+    SiteInserter inserter(db);
     // A URL is stored once; a repeated one keeps its first place.
     for (const Site &site : sites)
-        insert_website(db, site.url, site.enabled);
+        inserter.insert(site.url, site.enabled);
 }
 
 } // namespace korvane::store

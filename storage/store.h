@@ -11,6 +11,7 @@
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace korvane::store {
 
@@ -25,6 +26,11 @@ struct SqliteCloser {
     void operator()(sqlite3 *db) const;
 };
 using Database = std::unique_ptr<sqlite3, SqliteCloser>;
+
+struct StatementFinalizer {
+    void operator()(sqlite3_stmt *statement) const;
+};
+using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 
 struct Site {
     QString url;
@@ -116,6 +122,20 @@ void delete_websites(sqlite3 *db);
 void delete_settings(sqlite3 *db);
 // Inserts one site; returns false when the url is already stored.
 bool insert_website(sqlite3 *db, const QString &url, bool enabled);
+// The same INSERT prepared once and stepped for each site: an import or a
+// reset of thousands of sites would otherwise spend a third of its time
+// preparing it again. It runs in the caller's transaction; the connection
+// must outlive it.
+class SiteInserter {
+public:
+    explicit SiteInserter(sqlite3 *db);
+    // False when the url is already stored.
+    bool insert(const QString &url, bool enabled);
+
+private:
+    sqlite3 *db_;
+    Statement statement_;
+};
 void write_settings(sqlite3 *db, const Settings &settings);
 void replace_websites(sqlite3 *db, const std::vector<Site> &sites);
 

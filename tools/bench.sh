@@ -6,8 +6,8 @@
 #   tools/bench.sh            build, run, print the table
 #   tools/bench.sh --record   the same, and put the table into docs/benchmarks.md
 #   tools/bench.sh --quick    a short idle measure (10 s instead of 30 s), to try the script
-#   tools/bench.sh --huge     only the window at 10,000 and 100,000 sites (by hand, not in
-#                             CI: several minutes and about 1 GB)
+#   tools/bench.sh --huge     only the window and its stall probes at 10,000 and 100,000
+#                             sites (by hand, not in CI: several minutes and about 1 GB)
 #   tools/bench.sh --qt6      the same on Qt 6 (built in build-release6/)
 #   tools/bench.sh --both     on Qt 5, then on Qt 6: one table with both figures side by
 #                             side (with --record, into its own part of docs/benchmarks.md)
@@ -70,8 +70,8 @@ run_suite() {
     fi
     cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKORVANE_BUILD_BENCHMARKS=ON \
         -DKORVANE_BUILD_TESTS=OFF -DKORVANE_QT_VERSION="$version" >/dev/null
-    local targets=(korvane_bench_network korvane_bench_window korvane_bench_idle korvane_bench_stalls
-        korvane_bench_import)
+    local targets=(korvane_bench_network korvane_bench_window korvane_bench_launch korvane_bench_idle
+        korvane_bench_stalls korvane_bench_import)
     cmake --build "$build" -j "$(nproc)" --target "${targets[@]}" >/dev/null
     for target in "${targets[@]}"; do
         if [ ! -x "$build/bench/$target" ]; then
@@ -84,16 +84,18 @@ run_suite() {
     echo "Qt $version:" >&2
     if [ "$huge" -eq 1 ]; then
         run window "$build/bench/korvane_bench_window" --huge --benchmark_color=false
-        grep '^@row' "$out"/window.txt >"$out/rows.tsv" || true
+        run stalls "$build/bench/korvane_bench_stalls" --huge
+        cat "$out"/window.txt "$out"/stalls.txt | grep '^@row' >"$out/rows.tsv" || true
         return
     fi
     run network "$build/bench/korvane_bench_network" --benchmark_color=false
     run window "$build/bench/korvane_bench_window" --benchmark_color=false
+    run launch "$build/bench/korvane_bench_launch"
     run idle "$build/bench/korvane_bench_idle" "${idle_args[@]}"
     run stalls "$build/bench/korvane_bench_stalls"
     run import "$build/bench/korvane_bench_import" --benchmark_color=false
-    cat "$out"/network.txt "$out"/window.txt "$out"/idle.txt "$out"/stalls.txt "$out"/import.txt |
-        grep '^@row' >"$out/rows.tsv" || true
+    cat "$out"/network.txt "$out"/window.txt "$out"/launch.txt "$out"/idle.txt "$out"/stalls.txt \
+        "$out"/import.txt | grep '^@row' >"$out/rows.tsv" || true
 }
 
 for version in "${versions[@]}"; do

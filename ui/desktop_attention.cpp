@@ -9,6 +9,21 @@ Notice next_notice(const QStringList &before, const QStringList &now)
 {
     if (now.isEmpty())
         return Notice::close;
+    // Results of one list name their sites in list order: walked together,
+    // when every URL of `now` is met in `before`, no set of them is needed.
+    int at = 0;
+    bool all_met = true;
+    for (const QString &url : now) {
+        while (at < before.size() && before[at] != url)
+            ++at;
+        if (at == before.size()) {
+            all_met = false;
+            break;
+        }
+        ++at;
+    }
+    if (all_met)
+        return Notice::keep;
     const QSet<QString> known(before.cbegin(), before.cend());
     for (const QString &url : now)
         if (!known.contains(url))

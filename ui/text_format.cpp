@@ -85,15 +85,18 @@ QString site_label_html(const QString &target, const QString &shown, QLatin1Stri
 
 QString with_visible_controls(const QString &text)
 {
+    // Read through the original: a text without controls (nearly every URL)
+    // comes back shared, not copied; the copy is made at the first control.
     QString shown = text;
-    for (QChar &c : shown) {
-        const char16_t code = c.unicode();
+    const QChar *chars = text.constData();
+    for (int i = 0; i < int(text.size()); ++i) {
+        const char16_t code = chars[i].unicode();
         if (code < 0x20)
-            c = QChar(char16_t(0x2400 + code));
+            shown[i] = QChar(char16_t(0x2400 + code));
         else if (code == 0x7F)
-            c = QChar(char16_t(0x2421));
+            shown[i] = QChar(char16_t(0x2421));
         else if ((code >= 0x80 && code <= 0x9F) || code == 0x2028 || code == 0x2029)
-            c = QChar(char16_t(0xFFFD));
+            shown[i] = QChar(char16_t(0xFFFD));
     }
     return shown;
 }

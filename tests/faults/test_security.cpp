@@ -131,7 +131,7 @@ private slots:
         KorvaneGUI gui;
         DialogDriver answers;
         answers.file = path;
-        trigger(gui, "import_action");
+        QVERIFY(korvane::testing::trigger_and_wait(gui, "import_action"));
 
         QCOMPARE(answers.boxes.size(), 1);
         QCOMPARE(answers.boxes.first().title + QStringLiteral(": ") + answers.boxes.first().text,

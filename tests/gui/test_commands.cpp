@@ -12,6 +12,7 @@
 #include "monitor/korvane_thread.h"
 #include "storage/json_io.h"
 #include "storage/store.h"
+#include "tests/support/deliver_result.h"
 #include "tests/support/dialog_driver.h"
 #include "tests/support/first_result.h"
 #include "tests/support/monitor_workers.h"
@@ -59,6 +60,7 @@ using korvane::testing::read_or_fail;
 using korvane::testing::row_text;
 using korvane::testing::settings_row;
 using korvane::testing::trigger;
+using korvane::testing::trigger_and_wait;
 using korvane::testing::wait_first_result;
 using korvane::testing::widget;
 namespace view = korvane::testing::view;
@@ -308,6 +310,7 @@ private slots:
     void import_settings_data();
     void import_settings();
     void import_accepts_a_byte_order_mark();
+    void import_shows_importing_and_a_result_meanwhile_counts_its_own_list();
     void export_then_import_gives_the_same_store();
     void exported_store_without_settings_imports_with_current_ones();
 
@@ -345,7 +348,7 @@ void TestCommands::cancelling_a_file_dialog_changes_nothing()
     if (exporting)
         trigger(window, "export_action");
     else
-        trigger(window, "import_action");
+        QVERIFY(trigger_and_wait(window, "import_action"));
 
     QCOMPARE(driver.file_dialog_titles, QStringList{exporting ? QStringLiteral("Export Database")
                                                               : QStringLiteral("Import Database")});
@@ -622,7 +625,7 @@ void TestCommands::failed_import_leaves_everything_as_it_was()
 
     DialogDriver driver;
     driver.file = path;
-    trigger(window, "import_action");
+    QVERIFY(trigger_and_wait(window, "import_action"));
 
     QCOMPARE(driver.boxes.size(), 1);
     QCOMPARE(driver.boxes[0].title, QStringLiteral("Import Error"));
@@ -682,7 +685,7 @@ void TestCommands::import_refuses_what_is_not_a_regular_file()
 
     DialogDriver driver;
     driver.file = path;
-    trigger(window, "import_action");
+    QVERIFY(trigger_and_wait(window, "import_action"));
     writer.join();
 
     QCOMPARE(driver.boxes.size(), 1);
@@ -703,7 +706,7 @@ void TestCommands::import_without_sites_gives_the_defaults_all_enabled()
     QVERIFY(write_bytes(path, "{\"websites\": [], \"settings\": {\"interval_minutes\": 4}}"));
     DialogDriver driver;
     driver.file = path;
-    trigger(window, "import_action");
+    QVERIFY(trigger_and_wait(window, "import_action"));
 
     QVERIFY(driver.boxes.isEmpty());
     const QStringList defaults = korvane::build::default_websites();
@@ -732,7 +735,7 @@ void TestCommands::import_takes_the_enabled_flags_loosely()
                         QStringLiteral("{\"websites\": [%1]}").arg(elements.join(", ")).toUtf8()));
     DialogDriver driver;
     driver.file = path;
-    trigger(window, "import_action");
+    QVERIFY(trigger_and_wait(window, "import_action"));
 
     QVERIFY(driver.boxes.isEmpty());
     QCOMPARE(view::urls(window), urls);
@@ -778,7 +781,7 @@ void TestCommands::import_settings()
                                   settings + "}"));
     DialogDriver driver;
     driver.file = path;
-    trigger(window, "import_action");
+    QVERIFY(trigger_and_wait(window, "import_action"));
 
     QVERIFY(driver.boxes.isEmpty());
     QCOMPARE(stored_settings(), QStringList{expected});
@@ -805,7 +808,7 @@ void TestCommands::import_accepts_a_byte_order_mark()
                               "\"http://127.0.0.1:9/caf\xC3\xA9\", \"enabled\": false}]}"));
     DialogDriver driver;
     driver.file = path;
-    trigger(window, "import_action");
+    QVERIFY(trigger_and_wait(window, "import_action"));
 
     QVERIFY(driver.boxes.isEmpty());
     const QString cafe = QString::fromUtf8("http://127.0.0.1:9/café");
@@ -813,6 +816,45 @@ void TestCommands::import_accepts_a_byte_order_mark()
     QCOMPARE(stored_sites(), QStringList{cafe + "|0"});
     QCOMPARE(widget<QLabel>(window, "status_label")->text(),
              QStringLiteral("Database imported successfully"));
+}
+
+// The import runs beside the window: the status line says so until the
+// import's own message replaces it, and a result arriving meanwhile belongs
+// to the list it was made for, which the window still shows.
+void TestCommands::import_shows_importing_and_a_result_meanwhile_counts_its_own_list()
+{
+    KorvaneGUI window; // store: a (on), b (off)
+    const QString path = file_path(QStringLiteral("import.json"));
+    QVERIFY(write_bytes(path, "{\"websites\": [{\"url\": \"http://127.0.0.1:9/c\", "
+                              "\"enabled\": true}]}"));
+    DialogDriver driver;
+    driver.file = path;
+    trigger(window, "import_action");
+
+    QCOMPARE(widget<QLabel>(window, "status_label")->text(), QStringLiteral("Importing\u2026"));
+    QCOMPARE(view::urls(window), (QStringList{site_a, site_b}));
+    korvane::testing::deliver_result(window, {}, {site_a, site_b});
+    QCOMPARE(widget<QLabel>(window, "status_display")->text(),
+             QStringLiteral("1 SITE(S) UNAVAILABLE"));
+    QCOMPARE(view::dot(window, site_a), view::Dot::red);
+    QCOMPARE(view::dot(window, site_b), view::Dot::yellow);
+    QCOMPARE(widget<QLabel>(window, "status_label")->text(), QStringLiteral("Importing\u2026"));
+    // The edits wait: the box shows the flag again, the typed address stays.
+    view::checkbox(window, 0)->click();
+    QVERIFY(view::ticked(window, site_a));
+    widget<QLineEdit>(window, "site_input")->setText(QStringLiteral("127.0.0.1:9/typed"));
+    click(window, "add_button");
+    QCOMPARE(view::urls(window), (QStringList{site_a, site_b}));
+    QCOMPARE(widget<QLineEdit>(window, "site_input")->text(), QStringLiteral("127.0.0.1:9/typed"));
+
+    QTRY_COMPARE(widget<QLabel>(window, "status_label")->text(),
+                 QStringLiteral("Database imported successfully"));
+    QVERIFY(driver.boxes.isEmpty());
+    QCOMPARE(view::urls(window), QStringList{site_c});
+    QCOMPARE(stored_sites(), QStringList{site_c + "|1"});
+    // The new site was not in that result: red, and not flashing.
+    QCOMPARE(view::dot(window, site_c), view::Dot::red);
+    QVERIFY(korvane::testing::rows_of(window).flashing_rows().isEmpty());
 }
 
 void TestCommands::export_then_import_gives_the_same_store()
@@ -847,7 +889,7 @@ void TestCommands::export_then_import_gives_the_same_store()
     {
         DialogDriver driver;
         driver.file = path;
-        trigger(window, "import_action");
+        QVERIFY(trigger_and_wait(window, "import_action"));
         QVERIFY(driver.boxes.isEmpty());
     }
 
@@ -874,7 +916,7 @@ void TestCommands::exported_store_without_settings_imports_with_current_ones()
     {
         DialogDriver driver;
         driver.file = path;
-        trigger(window, "import_action");
+        QVERIFY(trigger_and_wait(window, "import_action"));
         QVERIFY(driver.boxes.isEmpty());
     }
     QCOMPARE(view::settings_texts(window), (QStringList{"2", "440", "7", "1"}));
@@ -904,7 +946,7 @@ void TestCommands::reset_answered_otherwise_changes_nothing()
 
     DialogDriver driver;
     driver.answer = QMessageBox::StandardButton(answer);
-    trigger(window, "reset_action");
+    QVERIFY(trigger_and_wait(window, "reset_action"));
 
     QCOMPARE(driver.boxes.size(), 1);
     QCOMPARE(driver.boxes[0].title, QStringLiteral("Confirm Reset"));
@@ -947,7 +989,7 @@ void TestCommands::reset_restores_defaults()
 
     DialogDriver driver;
     driver.answer = QMessageBox::Yes;
-    trigger(window, "reset_action");
+    QVERIFY(trigger_and_wait(window, "reset_action"));
 
     QCOMPARE(driver.boxes.size(), 1);
     const QStringList defaults = korvane::build::default_websites();
@@ -985,7 +1027,7 @@ void TestCommands::failed_reset_leaves_everything_as_it_was()
 
     DialogDriver driver;
     driver.answer = QMessageBox::Yes;
-    trigger(window, "reset_action");
+    QVERIFY(trigger_and_wait(window, "reset_action"));
 
     QCOMPARE(driver.boxes.size(), 2);
     const QString mismatch = error_box_mismatch(driver.boxes[1], QStringLiteral("Reset Error"),
@@ -1040,9 +1082,9 @@ void TestCommands::store_refusing_after_the_commit()
     bool committed = false;
     sqlite3_set_authorizer(window.session().connection(), refuse_after_commit, &committed);
     if (importing)
-        trigger(window, "import_action");
+        QVERIFY(trigger_and_wait(window, "import_action"));
     else
-        trigger(window, "reset_action");
+        QVERIFY(trigger_and_wait(window, "reset_action"));
     sqlite3_set_authorizer(window.session().connection(), nullptr, nullptr);
 
     QVERIFY(committed);

@@ -33,7 +33,8 @@ void take_list(KorvaneGUI &gui, const QStringList &urls)
     const QString file = QDir(korvane::build::store_home()).filePath(QStringLiteral("list.json"));
     QVERIFY(korvane::testing::write_import_file(file, korvane::testing::enabled_sites(urls)));
     const QSignalBlocker quiet(&gui.session());
-    gui.session().import_file(file);
+    QVERIFY(gui.session().import_file(file));
+    QVERIFY(QTest::qWaitFor([&] { return !gui.session().replacing(); }, 30000));
 }
 
 bool in_view(KorvaneGUI &gui, int row)

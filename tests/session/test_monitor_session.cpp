@@ -84,6 +84,13 @@ int worker_number(const MonitorSession &session)
     return worker ? worker->number : 0;
 }
 
+// Lets the session run until its import or reset has ended: false when it
+// has not within a while.
+bool replace_ended(const MonitorSession &session)
+{
+    return QTest::qWaitFor([&] { return !session.replacing(); }, 30000);
+}
+
 int worker_objects(const MonitorSession &session)
 {
     return session.findChildren<KorvaneThread *>().size();
@@ -354,8 +361,12 @@ private slots:
         QVERIFY(
             korvane::testing::write_import_file(path, sites, store::Settings{5, 600, 9, 3, false}));
 
-        session->import_file(path);
+        QSignalSpy ended(session.get(), &MonitorSession::import_ended);
+        QVERIFY(session->import_file(path));
+        QVERIFY(replace_ended(*session));
         QCOMPARE(replaced.count(), 1);
+        QCOMPARE(ended.count(), 1);
+        QCOMPARE(ended[0][0].toString(), QString());
         const QStringList expected{"http://127.0.0.1:9/x|0", "http://127.0.0.1:9/y|1"};
         QCOMPARE(held_sites(*session), expected);
         QCOMPARE(session->enabled_urls(), QStringList{"http://127.0.0.1:9/y"});
@@ -368,7 +379,8 @@ private slots:
         const QString out = home->filePath("out.json");
         session->export_file(out);
         QVERIFY(session->add_site("http://127.0.0.1:9/z"));
-        session->import_file(out);
+        QVERIFY(session->import_file(out));
+        QVERIFY(replace_ended(*session));
         QCOMPARE(replaced.count(), 2);
         QCOMPARE(held_sites(*session), expected);
         QCOMPARE(stored_sites(probe), expected);
@@ -399,12 +411,74 @@ private slots:
         if (!contents.isEmpty())
             QVERIFY(korvane::testing::write_file(path, contents));
 
-        QVERIFY_EXCEPTION_THROWN(session->import_file(path), std::exception);
+        QSignalSpy ended(session.get(), &MonitorSession::import_ended);
+        QVERIFY(session->import_file(path));
+        QVERIFY(replace_ended(*session));
+        QCOMPARE(ended.count(), 1);
+        QVERIFY(!ended[0][0].toString().isEmpty());
         QCOMPARE(replaced.count(), 0);
         QCOMPARE(held_sites(*session), held_before);
         QCOMPARE(settings_row(session->settings()), settings_row(4, 500, 6, 0, 7));
         QCOMPARE(probe.site_rows(), rows_before);
         QCOMPARE(probe.settings(), settings_before);
+    }
+
+    // An import or a reset writes on a worker of its own, so the caller goes
+    // on at once and hears of the replaced list later. Until it has ended,
+    // the commands that change or read the store are refused and change
+    // nothing: an edit made then would be lost under the new list.
+    void replacing_runs_on_a_worker_and_commands_wait_data()
+    {
+        QTest::addColumn<bool>("importing");
+        QTest::newRow("import") << true;
+        QTest::newRow("reset") << false;
+    }
+    void replacing_runs_on_a_worker_and_commands_wait()
+    {
+        QFETCH(bool, importing);
+        auto session = start();
+        QVERIFY(session->add_site("http://127.0.0.1:9/extra"));
+        QSignalSpy replaced(session.get(), &MonitorSession::sites_replaced);
+        const QString path = home->filePath("in.json");
+        QVERIFY(korvane::testing::write_import_file(
+            path, korvane::testing::enabled_sites({"http://127.0.0.1:9/x"}),
+            store::Settings{5, 600, 9, 3, false}));
+        const QString other = home->filePath("other.json");
+        QVERIFY(korvane::testing::write_import_file(
+            other, korvane::testing::enabled_sites({"http://127.0.0.1:9/y"})));
+        const QStringList before = held_sites(*session);
+        const QStringList after =
+            importing ? QStringList{"http://127.0.0.1:9/x|1"} : with_flags(defaults);
+
+        if (importing)
+            session->import_file(path);
+        else
+            session->reset();
+        QCOMPARE(replaced.count(), 0);
+        QCOMPARE(held_sites(*session), before);
+
+        QVERIFY(!session->add_site("http://127.0.0.1:9/z"));
+        QVERIFY(!session->remove_site(0));
+        QVERIFY(!session->set_enabled(0, false));
+        QVERIFY(!session->apply_settings({1, 2, 3, 4, false}));
+        const QString out = home->filePath("out.json");
+        QVERIFY_EXCEPTION_THROWN(session->export_file(out), std::exception);
+        QVERIFY(!QFile::exists(out));
+        session->import_file(other);
+        session->reset();
+        QCOMPARE(replaced.count(), 0);
+        QCOMPARE(held_sites(*session), before);
+        QCOMPARE(settings_row(session->settings()), settings_row(store::Settings{}));
+
+        QTRY_COMPARE(replaced.count(), 1);
+        QCOMPARE(held_sites(*session), after);
+        Probe probe(file);
+        QCOMPARE(stored_sites(probe), after);
+        QCOMPARE(probe.settings(), settings_row(importing ? store::Settings{5, 600, 9, 3, false}
+                                                          : store::Settings{}));
+        // Once it has ended the commands go through again.
+        QVERIFY(session->add_site("http://127.0.0.1:9/z"));
+        QCOMPARE(stored_sites(probe), after + QStringList{"http://127.0.0.1:9/z|1"});
     }
 
     void export_over_the_store_is_refused()
@@ -424,13 +498,72 @@ private slots:
         QVERIFY(session->apply_settings({1, 2, 3, 4, false}));
         QSignalSpy replaced(session.get(), &MonitorSession::sites_replaced);
 
-        session->reset();
+        QSignalSpy ended(session.get(), &MonitorSession::reset_ended);
+        QVERIFY(session->reset());
+        QVERIFY(replace_ended(*session));
         QCOMPARE(replaced.count(), 1);
+        QCOMPARE(ended.count(), 1);
+        QCOMPARE(ended[0][0].toString(), QString());
         QCOMPARE(held_sites(*session), with_flags(defaults));
         QCOMPARE(settings_row(session->settings()), settings_row(store::Settings{}));
         Probe probe(file);
         QCOMPARE(stored_sites(probe), with_flags(defaults));
         QCOMPARE(probe.settings(), settings_row(store::Settings{}));
+    }
+
+    // Each site's outcome is found at its place in the list, whether the
+    // result is of this list in its order or of an older one; a site is
+    // available when either list says so twice.
+    void result_is_matched_to_the_list_data()
+    {
+        QTest::addColumn<QStringList>("available");
+        QTest::addColumn<QStringList>("unavailable");
+        QTest::addColumn<QString>("outcomes"); // one, two, three
+        const QString gone = "http://127.0.0.1:9/gone";
+        QTest::newRow("this list")
+            << QStringList{defaults[0]} << QStringList{defaults[1], defaults[2]} << "u d d";
+        QTest::newRow("an older list")
+            << QStringList{gone, defaults[2]} << QStringList{defaults[0]} << "d - u";
+        QTest::newRow("another order")
+            << QStringList{defaults[2], defaults[0]} << QStringList{} << "u - u";
+        QTest::newRow("in both lists")
+            << QStringList{defaults[1]} << QStringList{defaults[1], defaults[0]} << "d u -";
+        QTest::newRow("nothing") << QStringList{} << QStringList{} << "- - -";
+    }
+    void result_is_matched_to_the_list()
+    {
+        QFETCH(QStringList, available);
+        QFETCH(QStringList, unavailable);
+        QFETCH(QString, outcomes);
+        const auto shown = [](const MonitorSession &session) {
+            QStringList letters;
+            for (int i = 0; i < int(session.sites().size()); ++i) {
+                const korvane::Outcome outcome = session.outcome(i);
+                letters.append(outcome == korvane::Outcome::available     ? "u"
+                               : outcome == korvane::Outcome::unavailable ? "d"
+                                                                          : "-");
+            }
+            return letters.join(' ');
+        };
+        auto session = start();
+        QVERIFY(session->set_enabled(2, false));
+        session->take_result({available, unavailable});
+        QCOMPARE(shown(*session), outcomes);
+        QCOMPARE(session->outcome(3), korvane::Outcome::unchecked);
+        // Failing: unavailable and enabled now, in list order.
+        QStringList failing;
+        for (int i = 0; i < 2; ++i) {
+            if (outcomes.split(' ')[i] == "d")
+                failing.append(defaults[i]);
+        }
+        QCOMPARE(session->failing_sites(), failing);
+
+        // The outcomes move with the list; a site added again shows what the
+        // result found.
+        QVERIFY(session->remove_site(0));
+        QCOMPARE(shown(*session), outcomes.mid(2));
+        QVERIFY(session->add_site(defaults[0]));
+        QCOMPARE(shown(*session), outcomes.mid(2) + " " + outcomes.left(1));
     }
 
     void result_and_pause_are_held_and_told()
@@ -552,11 +685,13 @@ private slots:
             QVERIFY(korvane::testing::write_import_file(
                 path, korvane::testing::enabled_sites({"http://127.0.0.1:9/imported"}),
                 timing(4, 1)));
-            session->import_file(path);
+            QVERIFY(session->import_file(path));
+            QVERIFY(replace_ended(*session));
         } else if (command == "reset") {
             QVERIFY(session->apply_settings(timing(3, 1)));
             QTRY_COMPARE(worker_number(*session), 2);
-            session->reset();
+            QVERIFY(session->reset());
+            QVERIFY(replace_ended(*session));
         } else if (command == "sound")
             QVERIFY(session->set_sound_enabled(true));
         else if (command == "unsaved")

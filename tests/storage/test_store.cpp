@@ -796,17 +796,27 @@ private slots:
         store::in_transaction(db.get(), [&] {
             store::replace_websites(db.get(), {{"a", true}, {"b", false}});
         });
-        store::in_transaction(db.get(), [&] {
-            store::replace_websites(db.get(),
-                                    {{"b", false}, {"c", true}, {"b", true}, {"a", true}});
-        });
-        const auto stored = Probe(path).websites();
-        QCOMPARE(stored.size(), 3);
-        QCOMPARE(stored[0].url.toString(), QString("b"));
-        QCOMPARE(stored[0].enabled.toLongLong(), 0); // a repeat keeps the first place and flag
-        QCOMPARE(stored[1].url.toString(), QString("c"));
-        QCOMPARE(stored[2].url.toString(), QString("a"));
-        QVERIFY(stored[0].id > 2);
+        // Many sites, the flag changing from one to the next and repeats
+        // among them: every row holds its own site's address and flag.
+        std::vector<store::Site> sites{{"b", false}, {"c", true}, {"b", true}, {"a", true}};
+        QStringList expected{"b|0", "c|1", "a|1"};
+        for (int i = 0; i < 60; ++i) {
+            const QString url = QStringLiteral("http://127.0.0.1:9/%1").arg(i);
+            sites.push_back({url, i % 3 == 0});
+            expected.append(url + (i % 3 == 0 ? "|1" : "|0"));
+            if (i % 20 == 10)
+                sites.push_back({"c", false}); // a repeat keeps the first place and flag
+        }
+        store::in_transaction(db.get(), [&] { store::replace_websites(db.get(), sites); });
+
+        QStringList stored;
+        qint64 last_id = 2; // the earlier replace's
+        for (const auto &site : Probe(path).websites()) {
+            stored.append(site.url.toString() + "|" + site.enabled.toString());
+            QVERIFY2(site.id > last_id, qPrintable(site.url.toString()));
+            last_id = site.id;
+        }
+        QCOMPARE(stored, expected);
     }
 
     void duplicate_insert_is_refused_without_failing()

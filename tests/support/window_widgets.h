@@ -10,7 +10,9 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QEventLoop>
 #include <QLatin1String>
+#include <QTimer>
 #include <QtGlobal>
 
 namespace korvane::testing {
@@ -36,6 +38,24 @@ inline void click(const KorvaneGUI &gui, const char *name)
 inline void trigger(const KorvaneGUI &gui, const char *name)
 {
     widget<QAction>(gui, name)->trigger();
+}
+
+// Triggers the named menu action and lets the window run until the import or
+// the reset it started has ended and the window has shown how: false when it
+// has not ended within `timeout_ms`.
+inline bool trigger_and_wait(const KorvaneGUI &gui, const char *name, int timeout_ms = 30000)
+{
+    trigger(gui, name);
+    MonitorSession &session = gui.session();
+    if (session.replacing()) {
+        QEventLoop loop;
+        // Connected after the window's handlers: they have run when it quits.
+        QObject::connect(&session, &MonitorSession::import_ended, &loop, &QEventLoop::quit);
+        QObject::connect(&session, &MonitorSession::reset_ended, &loop, &QEventLoop::quit);
+        QTimer::singleShot(timeout_ms, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return !session.replacing();
 }
 
 // The site list's rows (the list's one SiteRows).
