@@ -150,6 +150,7 @@ void KorvaneGUI::add_title(Column &column)
 {
     auto *title = heading(QStringLiteral("KORVANE"), column.title_font,
                           korvane::looks::dark_blue_heading("10px"), column.central);
+    title->setObjectName(QStringLiteral("title_label"));
     title->setAlignment(Qt::AlignCenter);
     column.layout->addWidget(title);
 }
@@ -159,6 +160,7 @@ void KorvaneGUI::add_entry_row(Column &column)
     QWidget *central = column.central;
     auto *prompt = heading(QStringLiteral("ENTER NEW WEBSITE FOR MONITORING:"), column.label_font,
                            korvane::looks::dark_blue_heading("5px"), central);
+    prompt->setObjectName(QStringLiteral("site_prompt"));
     column.layout->addWidget(prompt);
     add_section_gap(column.layout);
 
@@ -191,6 +193,7 @@ void KorvaneGUI::add_site_list(Column &column)
 {
     auto *list_heading = heading(QStringLiteral("MONITORED WEBSITES:"), column.label_font,
                                  korvane::looks::dark_blue_heading("10px"), column.central);
+    list_heading->setObjectName(QStringLiteral("list_heading"));
     column.layout->addWidget(list_heading);
     add_section_gap(column.layout);
 
@@ -401,6 +404,12 @@ void KorvaneGUI::showEvent(QShowEvent *event)
             QRect wanted = geometry();
             wanted.setWidth(std::max(wanted.width(), width));
             fitted = korvane::window_fit::fitted_geometry(wanted, available, frame);
+            // Still too short (the taller fonts Wine gives): the headings and
+            // the banner give up their margins as well.
+            if (fitted.height() < minimumSizeHint().height()) {
+                korvane::short_screen::make_column_least(centralWidget(), *status_banner_);
+                layout()->activate();
+            }
         }
         if (fitted != geometry())
             setGeometry(fitted);

@@ -1,7 +1,10 @@
 #include "gui/short_screen.h"
 
+#include "gui/status_banner.h"
 #include "gui/trailing_row.h"
+#include "ui/looks.h"
 
+#include <QLabel>
 #include <QLayout>
 #include <QListWidget>
 #include <QWidget>
@@ -28,6 +31,20 @@ int make_column_compact(QWidget *central, QListWidget *list)
     }
     column->activate();
     return width;
+}
+
+void make_column_least(QWidget *central, StatusBanner &banner)
+{
+    for (const char *name : {"title_label", "site_prompt", "list_heading"})
+        if (auto *heading = central->findChild<QLabel *>(QLatin1String(name)))
+            heading->setStyleSheet(looks::dark_blue_heading("0px"));
+    banner.keep_least_room();
+    QLayout *column = central->layout();
+    QMargins margins = column->contentsMargins();
+    margins.setTop(8);
+    margins.setBottom(8);
+    column->setContentsMargins(margins);
+    column->activate();
 }
 
 } // namespace korvane::short_screen

@@ -60,10 +60,10 @@ void StatusBanner::show_result(const QStringList &failing, const store::Settings
     // The tray's tooltip says the same text.
     banner_->setText(text::banner_text(int(failing.size())));
     if (failing.isEmpty()) {
-        banner_->setStyleSheet(looks::banner_green());
+        set_look(Look::green);
         alert_flasher_->stop();
     } else {
-        banner_->setStyleSheet(looks::banner_pink());
+        set_look(Look::pink);
         // Every failing result raises the alert again: the changes are
         // counted afresh, and a running flasher starts its period anew.
         alert_flash_count_ = 0;
@@ -103,11 +103,32 @@ void StatusBanner::tick_alert_flash()
     // list flasher moves flash_state: red on even ticks, pink on odd ones,
     // ending pink.
     if (alert_flash_count_ < alert_flash_changes) {
-        banner_->setStyleSheet(alert_flash_count_ % 2 == 0 ? looks::banner_red()
-                                                           : looks::banner_pink());
+        set_look(alert_flash_count_ % 2 == 0 ? Look::red : Look::pink);
         ++alert_flash_count_;
     } else {
         alert_flasher_->stop();
+    }
+}
+
+void StatusBanner::keep_least_room()
+{
+    room_ = looks::BannerRoom::least;
+    set_look(look_);
+}
+
+void StatusBanner::set_look(Look look)
+{
+    look_ = look;
+    switch (look) {
+    case Look::green:
+        banner_->setStyleSheet(looks::banner_green(room_));
+        break;
+    case Look::pink:
+        banner_->setStyleSheet(looks::banner_pink(room_));
+        break;
+    case Look::red:
+        banner_->setStyleSheet(looks::banner_red(room_));
+        break;
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "storage/settings.h"
+#include "ui/looks.h"
 
 #include <QObject>
 #include <QStringList>
@@ -56,6 +57,10 @@ public:
     // The list flasher's phase: true while the failing rows are red.
     bool flash_state() const { return flash_state_; }
 
+    // Gives the banner the least room around its text, in whatever look it
+    // has and will take (a screen too short for the column).
+    void keep_least_room();
+
     // The window's one tone, made with the banner.
     ToneGenerator &tone() const { return *tone_; }
 
@@ -67,6 +72,9 @@ signals:
     void notice_elsewhere(const QString &summary, const QString &body);
 
 private:
+    enum class Look { green, pink, red };
+    void set_look(Look look);
+
     QLabel *banner_;
     QWidget *window_;
     QTimer *list_flasher_;
@@ -75,6 +83,8 @@ private:
     // Made with the first result: the session bus is looked up only then.
     DesktopNotifier *desktop_notifier_ = nullptr;
     WindowUrgency *urgency_ = nullptr;
+    Look look_ = Look::green; // as the window makes the banner
+    looks::BannerRoom room_ = looks::BannerRoom::usual;
     bool flash_state_ = false;
     int alert_flash_count_ = 0;
 };

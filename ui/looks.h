@@ -64,25 +64,34 @@ inline QString yellow_dot()
     return dot("#FFFF00", "#AAAA00");
 }
 
-inline QString banner(const char *text, const char *background, const char *border)
+// The room the banner keeps above, below and inside its border: the usual,
+// or the least that still sets it apart, for a screen too short for the
+// column even without its gaps (a 1080-line screen at 175 % with the fonts
+// Wine gives).
+enum class BannerRoom { usual, least };
+
+inline QString banner(const char *text, const char *background, const char *border, BannerRoom room)
 {
+    const bool usual = room == BannerRoom::usual;
     return QStringLiteral("QLabel { color: %1; background-color: %2; border: 2px solid %3; "
-                          "font-weight: bold; padding: 10px; margin-top: 15px; "
-                          "margin-bottom: 15px; border-radius: 5px; }")
-        .arg(QLatin1String(text), QLatin1String(background), QLatin1String(border));
+                          "font-weight: bold; padding: %4; margin-top: %5; "
+                          "margin-bottom: %6; border-radius: 5px; }")
+        .arg(QLatin1String(text), QLatin1String(background), QLatin1String(border),
+             QLatin1String(usual ? "10px" : "5px"), QLatin1String(usual ? "15px" : "3px"),
+             QLatin1String(usual ? "15px" : "3px"));
 }
 
-inline QString banner_green()
+inline QString banner_green(BannerRoom room = BannerRoom::usual)
 {
-    return banner("#00AA00", "#CCCC99", "#999");
+    return banner("#00AA00", "#CCCC99", "#999", room);
 }
-inline QString banner_pink()
+inline QString banner_pink(BannerRoom room = BannerRoom::usual)
 {
-    return banner("#FF0000", "#FFCCCC", "#FF9999");
+    return banner("#FF0000", "#FFCCCC", "#FF9999", room);
 }
-inline QString banner_red()
+inline QString banner_red(BannerRoom room = BannerRoom::usual)
 {
-    return banner("#FFFFFF", "#FF0000", "#AA0000");
+    return banner("#FFFFFF", "#FF0000", "#AA0000", room);
 }
 
 inline QString line_edit(const char *padding)
