@@ -11,7 +11,9 @@ namespace korvane::compat {
 class X11Connection {
 public:
     X11Connection() = default;
-    ~X11Connection();
+    // Closes the connection of its own, where libxcb is built in; without it
+    // (Windows) there is nothing to close, but the one declaration serves both.
+    ~X11Connection(); // NOLINT(performance-trivially-destructible)
     X11Connection(const X11Connection &) = delete;
     X11Connection &operator=(const X11Connection &) = delete;
 
