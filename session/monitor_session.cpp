@@ -383,15 +383,10 @@ bool MonitorSession::import_file(const QString &path)
 
 bool MonitorSession::reset()
 {
-    return start_replace(
-        [this] {
-            return replace_store(store::Settings{}, [&] {
-                store::SiteInserter inserter(db_.get());
-                for (const QString &url : qAsConst(default_sites_))
-                    inserter.insert(url, true);
-            });
-        },
-        &MonitorSession::reset_ended);
+    // The tables emptied, replace_store stores the built-in defaults itself,
+    // as at the first start.
+    return start_replace([this] { return replace_store(store::Settings{}, [] {}); },
+                         &MonitorSession::reset_ended);
 }
 
 void MonitorSession::export_file(const QString &path) const
