@@ -68,7 +68,13 @@ void TrayIcon::show_pause()
 
 void TrayIcon::show_light()
 {
-    icon_->setIcon(tray::icon(tray::light(failing_, window_.session().paused())));
+    // Every result comes here; the icon is drawn, and handed to the tray,
+    // only when its light changes.
+    const tray::Light light = tray::light(failing_, window_.session().paused());
+    if (light_ == light)
+        return;
+    light_ = light;
+    icon_->setIcon(tray::icon(light));
 }
 
 void TrayIcon::clicked(QSystemTrayIcon::ActivationReason reason)

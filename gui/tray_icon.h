@@ -1,9 +1,12 @@
 #pragma once
 
+#include "ui/tray_status.h"
+
 #include <QObject>
 #include <QSystemTrayIcon>
 
 #include <functional>
+#include <optional>
 
 class KorvaneGUI;
 class QAction;
@@ -37,6 +40,8 @@ private:
     QAction *pause_action_ = nullptr;
     // The enabled sites the last result found failing, as the banner counts.
     int failing_ = 0;
+    // The light the icon shows; none before the first is drawn.
+    std::optional<tray::Light> light_;
 };
 
 } // namespace korvane
