@@ -13,7 +13,6 @@
 #include "config/build_config.h"
 #include "gui/main_window.h"
 #include "gui/site_rows.h"
-#include "monitor/korvane_thread.h"
 #include "tests/faults/fault_support.h"
 #include "tests/support/deliver_result.h"
 #include "tests/support/monitor_workers.h"
@@ -185,7 +184,7 @@ private slots:
         QTest::qWait(200);
         const int threads_before = task_count();
         const qint64 rss_before = rss_kb();
-        QCOMPARE(gui->findChildren<KorvaneThread *>().size(), 1);
+        QCOMPARE(korvane::testing::worker_objects(*gui), 1);
 
         QElapsedTimer clock;
         clock.start();
@@ -198,7 +197,7 @@ private slots:
         }
         const qint64 elapsed = clock.elapsed();
         // The last replaced worker is deleted from the event loop.
-        QTRY_COMPARE(gui->findChildren<KorvaneThread *>().size(), 1);
+        QTRY_COMPARE(korvane::testing::worker_objects(*gui), 1);
 #ifdef Q_OS_WIN
         // Wine's own pool threads come and go meanwhile, so the count is not
         // exact there; a thread left by each restart would still show.
