@@ -24,7 +24,9 @@ worst=0
 for version in "${versions[@]}"; do
     status=0
     if [ "$version" = 5 ]; then
-        "$root/tools/build.sh" || status=$?
+        # Named here, not left to build.sh: a KORVANE_BUILD_DIR the caller
+        # exported would build elsewhere while build/ is tested.
+        KORVANE_BUILD_DIR="$root/build" "$root/tools/build.sh" || status=$?
         if [ "$status" -eq 0 ]; then
             ctest --test-dir "$root/build" --output-on-failure -j "$jobs" || status=$?
         fi

@@ -84,4 +84,12 @@ PATH="$fake/bin:$PATH" "$fake/tools/test.sh" >/dev/null 2>&1 || status=$?
 [ "$status" -ne 0 ] || fail "test.sh reported success although the Qt 5 suite failed"
 grep -q -- "-DKORVANE_QT_VERSION=6" "$fake/calls" || fail "test.sh stopped after a failing Qt 5 suite: Qt 6 was never built"
 grep -q "ctest .*/build6 " "$fake/calls" || fail "test.sh stopped after a failing Qt 5 suite: Qt 6 was never tested"
+# test.sh tests build/ and build6/, so it builds those two, whatever folder a
+# caller exported in KORVANE_BUILD_DIR for build.sh: that folder may be
+# another clone's, or stale.
+rm -f "$fake/calls"
+PATH="$fake/bin:$PATH" KORVANE_BUILD_DIR="$fake/elsewhere" "$fake/tools/test.sh" >/dev/null 2>&1 || true
+! grep -q "^build $fake/elsewhere" "$fake/calls" || fail "test.sh builds into KORVANE_BUILD_DIR but tests build/"
+grep -qxF "build $fake/build " "$fake/calls" || fail "test.sh does not build the Qt 5 suite in build/"
+grep -q "^build $fake/build6 " "$fake/calls" || fail "test.sh does not build the Qt 6 suite in build6/"
 echo "README and tools agree"
