@@ -341,6 +341,7 @@ void MonitorSession::take_replacement(StoreJob *job, void (MonitorSession::*ende
         // Nothing can fail after the commit.
         settings_ = replacement_.settings;
         sites_ = std::move(replacement_.sites);
+        ++lists_taken_;
         // A result that came during the job was matched against the old
         // list; the sites it names keep what it found.
         if (replacement_.result_number == results_taken_)
