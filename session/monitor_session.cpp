@@ -424,6 +424,11 @@ Outcome MonitorSession::outcome(int index) const
 QStringList MonitorSession::failing_sites() const
 {
     QStringList failing;
+    // Counted first: a list of thousands grows once.
+    int count = 0;
+    for (std::size_t i = 0; i < sites_.size(); ++i)
+        count += outcomes_[i] == Outcome::unavailable && sites_[i].enabled ? 1 : 0;
+    failing.reserve(count);
     for (std::size_t i = 0; i < sites_.size(); ++i) {
         if (outcomes_[i] == Outcome::unavailable && sites_[i].enabled)
             failing.append(sites_[i].url);
