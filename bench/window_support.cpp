@@ -84,7 +84,8 @@ bool settle_until_painted(const PaintWatch &watch, int paints_before)
 namespace {
 
 // A widget of one of the program's own classes counts as the Qt class it is
-// built on: the bare window is made of plain Qt widgets only.
+// built on: the bare window is made of plain Qt widgets only. Its list is a
+// QListWidget, the program's a QListView: both count as the view.
 QString qt_class_of(const QWidget *widget)
 {
     const QMetaObject *meta = widget->metaObject();
@@ -93,6 +94,10 @@ QString qt_class_of(const QWidget *widget)
         return name.startsWith(QLatin1Char('Q')) && !QString(name).contains(QLatin1String("::"));
     };
     while (!is_qt(meta) && meta->superClass())
+        meta = meta->superClass();
+    // A list widget is a list view over its own items: the program's list
+    // is the view over its model.
+    if (QLatin1String(meta->className()) == QLatin1String("QListWidget") && meta->superClass())
         meta = meta->superClass();
     return QString::fromLatin1(meta->className());
 }

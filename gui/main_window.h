@@ -12,8 +12,7 @@ class QCloseEvent;
 class QShowEvent;
 class QLabel;
 class QLineEdit;
-class QListWidget;
-class QListWidgetItem;
+class QListView;
 class QPushButton;
 class QTimer;
 
@@ -90,7 +89,7 @@ private:
     void show_about();
     void update_website_list();
     void add_website();
-    void remove_website(QListWidgetItem *item);
+    void remove_website(int row);
     void toggle_website_enabled(const QString &site, int state);
     // A result as the session tells it (status_banner.cpp).
     void update_status();
@@ -131,7 +130,7 @@ private:
     // widgets (built by init_ui, owned by the window)
     QLineEdit *site_input = nullptr;
     QPushButton *add_button = nullptr;
-    QListWidget *website_list = nullptr;
+    QListView *website_list = nullptr;
     QLabel *status_display = nullptr;
     QPushButton *pause_button = nullptr;
     QLabel *monitor_indicator = nullptr;

@@ -21,7 +21,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -197,7 +197,7 @@ void KorvaneGUI::add_site_list(Column &column)
     column.layout->addWidget(list_heading);
     add_section_gap(column.layout);
 
-    website_list = new QListWidget(column.central);
+    website_list = new QListView(column.central);
     website_list->setObjectName(QStringLiteral("website_list"));
     website_list->setStyleSheet(korvane::looks::site_list());
     website_list->setAccessibleName(QStringLiteral("Monitored websites"));

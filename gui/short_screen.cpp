@@ -6,19 +6,19 @@
 
 #include <QLabel>
 #include <QLayout>
-#include <QListWidget>
+#include <QListView>
 #include <QWidget>
 
 namespace korvane::short_screen {
 
-int list_height(const QListWidget *list, int rows)
+int list_height(const QListView *list, int rows)
 {
     // Each row 40 px; the list's padding (5 px) and border (2 px) above and
     // below, and its frame.
     return rows * 40 + 2 * (5 + 2) + 2 * list->frameWidth();
 }
 
-int make_column_compact(QWidget *central, QListWidget *list)
+int make_column_compact(QWidget *central, QListView *list)
 {
     list->setMinimumHeight(list_height(list, 1));
     QLayout *column = central->layout();

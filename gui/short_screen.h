@@ -1,6 +1,6 @@
 #pragma once
 
-class QListWidget;
+class QListView;
 class QWidget;
 
 namespace korvane {
@@ -11,14 +11,14 @@ namespace korvane::short_screen {
 
 // The site list's height for `rows` whole rows of 40 px, with its padding
 // and frame.
-int list_height(const QListWidget *list, int rows);
+int list_height(const QListView *list, int rows);
 
 // Makes the white column as short as it goes, for a screen with less room
 // than its usual smallest height (a 1080-line screen at 175 %): the list
 // down to one row, the sections 4 px apart, and the status line kept beside
 // the countdown, shortened where even that is too narrow. Returns the width
 // at which the status line shows whole there.
-int make_column_compact(QWidget *central, QListWidget *list);
+int make_column_compact(QWidget *central, QListView *list);
 
 // The next step, for a screen too short even for that (the same screen with
 // the taller fonts Wine gives): the headings give up the room below them,

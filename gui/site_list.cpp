@@ -4,7 +4,6 @@
 #include "ui/text_format.h"
 
 #include <QLineEdit>
-#include <QListWidget>
 
 void KorvaneGUI::update_website_list()
 {
@@ -21,17 +20,8 @@ void KorvaneGUI::add_website()
     site_input->clear();
 }
 
-void KorvaneGUI::remove_website(QListWidgetItem *item)
+void KorvaneGUI::remove_website(int row)
 {
-    // Compared by address only: an item of an earlier rebuild is gone and
-    // must not be looked into.
-    int row = -1;
-    for (int i = 0; i < website_list->count(); ++i) {
-        if (website_list->item(i) == item) {
-            row = i;
-            break;
-        }
-    }
     if (row < 0 || row >= int(session_->sites().size()))
         return;
 

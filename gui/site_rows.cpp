@@ -2,6 +2,7 @@
 
 #include "gui/link_focus.h"
 #include "gui/main_window.h"
+#include "session/site_list_model.h"
 #include "ui/looks.h"
 #include "ui/text_format.h"
 #include "ui/web_link.h"
@@ -13,7 +14,8 @@
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
+#include <QPersistentModelIndex>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -23,6 +25,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 
 namespace korvane {
@@ -73,17 +76,6 @@ QString label_html(const QString &url, Flash flash)
                                                      : QLatin1String("#000099"));
 }
 
-// The item's text, which a screen reader reads: the URL, its controls shown
-// as symbols as in the label.
-QStringList item_texts(const QStringList &urls)
-{
-    QStringList texts;
-    texts.reserve(urls.size());
-    for (const QString &url : urls)
-        texts.append(text::with_visible_controls(url));
-    return texts;
-}
-
 // The items draw nothing of their own: a row's widget covers its item
 // whole, and an item is only ever seen with its widget. Every item has the
 // rows' one height, so laying out the list asks nothing of the items.
@@ -106,11 +98,15 @@ private:
 
 } // namespace
 
-SiteRows::SiteRows(KorvaneGUI &gui, QListWidget *list)
+SiteRows::SiteRows(KorvaneGUI &gui, QListView *list)
     : QObject(list)
     , gui_(gui)
     , list_(list)
+    // A row's text, which a screen reader reads: the URL, its controls shown
+    // as symbols as in the label.
+    , model_(new SiteListModel(gui.session(), &text::with_visible_controls, this))
 {
+    list_->setModel(model_);
     // Owned by the rows it asks about: the list's hold on it clears as it goes.
     list_->setItemDelegate(new RowDelegate(*this, this));
     list_->setUniformItemSizes(true);
@@ -126,7 +122,7 @@ SiteRows::SiteRows(KorvaneGUI &gui, QListWidget *list)
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
         if (!now || !list_->viewport()->isAncestorOf(now))
             return;
-        const int row = list_->count() == count() ? row_of(now) : -1;
+        const int row = model_->rowCount() == count() ? row_of(now) : -1;
         if (row < 0)
             return;
         // Tab and Shift+Tab go on to the rows either side.
@@ -134,7 +130,7 @@ SiteRows::SiteRows(KorvaneGUI &gui, QListWidget *list)
             realise(row - 1);
         if (row + 1 < count())
             realise(row + 1);
-        list_->scrollToItem(list_->item(row));
+        list_->scrollTo(model_->index(row));
     });
 }
 
@@ -143,7 +139,7 @@ SiteRows::~SiteRows() = default;
 void SiteRows::realise_near()
 {
     near_pending_ = false;
-    if (following_ || list_->count() != count() || count() == 0)
+    if (following_ || model_->rowCount() != count() || count() == 0)
         return;
     following_ = true;
     // A few rows a pass, so that the window answers between them: the first
@@ -159,7 +155,7 @@ void SiteRows::realise_near()
     int made = 0;
     bool more = false;
     for (const int row : wanted) {
-        if (row < 0 || row >= count() || rows_[std::size_t(row)].widget)
+        if (row < 0 || row >= count() || made_.count(row) != 0)
             continue;
         if (made == 4) {
             more = true;
@@ -201,10 +197,10 @@ int SiteRows::row_of(const QWidget *widget) const
 {
     if (!widget)
         return -1;
-    for (std::size_t row = 0; row < rows_.size(); ++row) {
-        const QWidget *row_widget = rows_[row].widget;
+    for (const auto &[row, made] : made_) {
+        const QWidget *row_widget = made.widget;
         if (row_widget && (row_widget == widget || row_widget->isAncestorOf(widget)))
-            return int(row);
+            return row;
     }
     return -1;
 }
@@ -216,13 +212,15 @@ bool SiteRows::flashes(int row) const
 
 bool SiteRows::enabled(int row) const
 {
-    const MonitorSession &session = gui_.session();
-    const std::vector<store::Site> &sites = session.sites();
-    const QString &url = rows_[std::size_t(row)].url;
-    if (std::size_t(row) < sites.size() && sites[std::size_t(row)].url == url)
-        return sites[std::size_t(row)].enabled;
-    const int at = session.index_of(url);
-    return at < 0 || sites[std::size_t(at)].enabled;
+    const std::vector<store::Site> &sites = gui_.session().sites();
+    return std::size_t(row) >= sites.size() || sites[std::size_t(row)].enabled;
+}
+
+const QString &SiteRows::url(int row) const
+{
+    static const QString none;
+    const std::vector<store::Site> &sites = gui_.session().sites();
+    return std::size_t(row) < sites.size() ? sites[std::size_t(row)].url : none;
 }
 
 QVector<int> SiteRows::flashing_rows() const
@@ -240,19 +238,19 @@ QWidget *SiteRows::widget(int row)
     if (row < 0 || row >= count())
         return nullptr;
     realise(row);
-    return rows_[std::size_t(row)].widget;
+    const auto made = made_.find(row);
+    return made == made_.end() ? nullptr : made->second.widget.data();
 }
 
 void SiteRows::show_list()
 {
     if (row_height_ == 0)
         measure_row_height();
-    const std::vector<store::Site> &sites = gui_.session().sites();
-    const int count = int(sites.size());
-    bool same = int(rows_.size()) == count && list_->count() == count;
-    for (int row = 0; same && row < count; ++row)
-        same = rows_[std::size_t(row)].url == sites[std::size_t(row)].url;
-    if (same)
+    // The same list, its sites edited in place or not at all, keeps its rows.
+    const MonitorSession &session = gui_.session();
+    const int count = int(session.sites().size());
+    if (session.list_number() == list_number_ && this->count() == count &&
+        model_->rowCount() == count)
         refresh();
     else
         rebuild();
@@ -262,7 +260,7 @@ void SiteRows::show_added(int index)
 {
     // The rows held the list as it was before the session appended one.
     const int before = int(rows_.size());
-    if (row_height_ != 0 && list_->count() == before && index == before &&
+    if (row_height_ != 0 && model_->rowCount() == before && index >= 0 && index <= before &&
         int(gui_.session().sites().size()) == before + 1)
         change_one(index, true);
     else
@@ -273,7 +271,7 @@ void SiteRows::show_removed(int index)
 {
     // The rows held the list as it was before the session took one out.
     const int before = int(rows_.size());
-    if (row_height_ != 0 && list_->count() == before && index >= 0 && index < before &&
+    if (row_height_ != 0 && model_->rowCount() == before && index >= 0 && index < before &&
         int(gui_.session().sites().size()) + 1 == before)
         change_one(index, false);
     else
@@ -292,25 +290,18 @@ void SiteRows::rebuild()
     const int scrolled_right = list_->horizontalScrollBar()->value();
 
     list_->setUpdatesEnabled(false);
-    // The list hides the old rows' widgets and deletes them soon after.
-    rows_.clear();
-    list_->clear();
+    // The reset hides the old rows' widgets, and the list deletes them soon
+    // after.
+    made_.clear();
     widest_ = 0;
     forget_item_size();
 
-    const std::vector<store::Site> &sites = gui_.session().sites();
-    rows_.reserve(sites.size());
-    QStringList urls;
-    urls.reserve(int(sites.size()));
-    for (const store::Site &site : sites) {
-        SiteRow record;
-        record.url = site.url;
-        rows_.push_back(std::move(record));
-        urls.append(site.url);
-    }
+    const MonitorSession &session = gui_.session();
+    rows_.assign(session.sites().size(), SiteRow{});
+    list_number_ = session.list_number();
     take_result();
-    // Items in one insertion: the list lays them out once.
-    list_->addItems(item_texts(urls));
+    // The rows are the session's: the list lays them out once.
+    model_->take_list();
     if (scrolled_down > 0 || scrolled_right > 0) {
         // The scroll range follows the new rows once they are laid out.
         list_->doItemsLayout();
@@ -328,10 +319,14 @@ void SiteRows::rebuild()
 void SiteRows::take_result()
 {
     const MonitorSession &session = gui_.session();
-    for (int i = 0; i < count(); ++i) {
+    const std::vector<store::Site> &sites = session.sites();
+    const int rows = std::min(count(), int(sites.size()));
+    for (int i = 0; i < rows; ++i) {
         SiteRow &row = rows_[std::size_t(i)];
         const Outcome outcome = session.outcome(i);
-        row.dot = !enabled(i) ? Dot::Yellow : outcome == Outcome::available ? Dot::Green : Dot::Red;
+        row.dot = !sites[std::size_t(i)].enabled  ? Dot::Yellow
+                  : outcome == Outcome::available ? Dot::Green
+                                                  : Dot::Red;
         row.flash = Flash::None;
         row.failing = outcome == Outcome::unavailable;
     }
@@ -343,16 +338,15 @@ void SiteRows::take_result()
 void SiteRows::refresh()
 {
     take_result();
-    for (int i = 0; i < count(); ++i) {
-        SiteRow &row = rows_[std::size_t(i)];
-        // Only rows with widgets show a flag.
-        if (!row.checkbox)
+    // Only rows with widgets show a flag.
+    for (auto &[row, made] : made_) {
+        if (!made.checkbox)
             continue;
-        const bool enabled = this->enabled(i);
-        if (row.checkbox->isChecked() != enabled) {
+        const bool enabled = this->enabled(row);
+        if (made.checkbox->isChecked() != enabled) {
             // Shown only, as a new checkbox would be: nothing is switched.
-            const QSignalBlocker quiet(row.checkbox.data());
-            row.checkbox->setChecked(enabled);
+            const QSignalBlocker quiet(made.checkbox.data());
+            made.checkbox->setChecked(enabled);
         }
     }
     QItemSelectionModel *selection = list_->selectionModel();
@@ -364,20 +358,27 @@ void SiteRows::refresh()
 void SiteRows::change_one(int row, bool added)
 {
     const Focus had = focus();
+    // The rows below move with the row added or taken out, as their widgets
+    // do in the list.
+    std::map<int, RowWidgets> moved;
+    for (auto &[at, made] : made_) {
+        if (at != row || added)
+            moved.emplace(at < row ? at : added ? at + 1 : at - 1, std::move(made));
+    }
+    made_ = std::move(moved);
     if (added) {
         // Its dot and failure come with the other rows' in refresh below.
-        SiteRow record;
-        record.url = gui_.session().sites()[std::size_t(row)].url;
-        list_->addItem(text::with_visible_controls(record.url));
-        rows_.push_back(std::move(record));
+        rows_.insert(rows_.begin() + row, SiteRow{});
+        model_->take_added(row);
     } else {
         // The list holds the focus while the row goes, so that it does not
-        // move on to the pause button. Taking the item hides its widget and
-        // deletes it soon after (it may be the one whose button was clicked).
+        // move on to the pause button. Taking the row out hides its widget and
+        // the list deletes it soon after (it may be the one whose button was
+        // clicked).
         if (had.row >= 0)
             list_->setFocus(Qt::OtherFocusReason);
         rows_.erase(rows_.begin() + row);
-        delete list_->takeItem(row);
+        model_->take_removed(row);
     }
     refresh();
     restore(had);
@@ -386,17 +387,15 @@ void SiteRows::change_one(int row, bool added)
 void SiteRows::measure_row_height()
 {
     // Every row widget asks for the same height: one made and measured.
-    SiteRow sample;
-    sample.url = QStringLiteral("https://example.org");
-    const std::unique_ptr<QWidget> made(make_widget(sample, true, nullptr));
+    const std::unique_ptr<QWidget> made(
+        make_widget(QStringLiteral("https://example.org"), SiteRow{}, true, -1).widget);
     row_height_ = made->sizeHint().height();
 }
 
-QWidget *SiteRows::make_widget(SiteRow &row, bool enabled, QListWidgetItem *item)
+RowWidgets SiteRows::make_widget(const QString &url, const SiteRow &look, bool enabled, int row)
 {
     // Made inside the viewport: reparenting a finished row restyles it all.
     auto *widget = new QWidget(list_->viewport());
-    const QString &url = row.url;
 
     auto *remove_button = new QPushButton(QStringLiteral("\u2715 REMOVE"), widget);
     remove_button->setFont(QFont(QStringLiteral("Arial"), 11, QFont::Bold));
@@ -411,9 +410,9 @@ QWidget *SiteRows::make_widget(SiteRow &row, bool enabled, QListWidgetItem *item
     auto *dot = new QLabel(widget);
     dot->setObjectName(QStringLiteral("status_indicator"));
     dot->setFixedSize(20, 20);
-    dot->setStyleSheet(dot_look(row.dot));
+    dot->setStyleSheet(dot_look(look.dot));
 
-    auto *label = new QLabel(label_html(url, row.flash), widget);
+    auto *label = new QLabel(label_html(url, look.flash), widget);
     label->setObjectName(QStringLiteral("site_label"));
     label->setFont(QFont(QStringLiteral("Arial"), 12, QFont::Bold));
     label->setTextFormat(Qt::RichText);
@@ -421,8 +420,8 @@ QWidget *SiteRows::make_widget(SiteRow &row, bool enabled, QListWidgetItem *item
     // In a window too narrow for the whole row the address gives way (it is
     // cut at the right, whole in the tooltip), never the REMOVE button.
     label->setMinimumWidth(1);
-    if (row.flash != Flash::None)
-        label->setStyleSheet(flash_sheet(row.flash));
+    if (look.flash != Flash::None)
+        label->setStyleSheet(flash_sheet(look.flash));
     // A shortened URL shows whole, as plain text, in the tooltip.
     if (text::shortened_url(url).size() != url.size())
         label->setToolTip(Qt::convertFromPlainText(text::with_visible_controls(url)));
@@ -434,8 +433,13 @@ QWidget *SiteRows::make_widget(SiteRow &row, bool enabled, QListWidgetItem *item
             [url](const QString &) { ui::open_web_link(url); });
 
     // Connected only now, so that building the row switches nothing.
-    connect(remove_button, &QPushButton::clicked, this,
-            [this, item] { emit remove_clicked(item); });
+    // The row is followed as rows above it come and go; it is gone with
+    // another list.
+    const QPersistentModelIndex index(row < 0 ? QModelIndex() : model_->index(row));
+    connect(remove_button, &QPushButton::clicked, this, [this, index] {
+        if (index.isValid())
+            emit remove_clicked(index.row());
+    });
     connect(checkbox, &QCheckBox::stateChanged, this,
             [this, url](int state) { emit check_changed(url, state); });
 
@@ -449,40 +453,47 @@ QWidget *SiteRows::make_widget(SiteRow &row, bool enabled, QListWidgetItem *item
     layout->addStretch();
     layout->addWidget(remove_button);
 
-    row.widget = widget;
-    row.checkbox = checkbox;
-    row.dot_label = dot;
-    row.label = label;
-    row.remove_button = remove_button;
-    row.shown_dot = row.dot;
-    row.shown_flash = row.flash;
-    return widget;
+    RowWidgets made;
+    made.widget = widget;
+    made.checkbox = checkbox;
+    made.dot_label = dot;
+    made.label = label;
+    made.remove_button = remove_button;
+    made.shown_dot = look.dot;
+    made.shown_flash = look.flash;
+    return made;
 }
 
 void SiteRows::realise(int index)
 {
-    SiteRow &row = rows_[std::size_t(index)];
-    if (row.widget)
+    if (index < 0 || index >= count() || index >= model_->rowCount())
         return;
-    QListWidgetItem *item = list_->item(index);
-    if (!item)
-        return;
-    QWidget *widget = make_widget(row, enabled(index), item);
-    QCheckBox *checkbox = row.checkbox;
-    QLabel *label = row.label;
-    QPushButton *remove_button = row.remove_button;
+    const auto had = made_.find(index);
+    if (had != made_.end()) {
+        if (had->second.widget)
+            return;
+        // Its widget went without the rows: it is made again.
+        made_.erase(had);
+    }
+    const RowWidgets &made = made_[index] =
+        make_widget(url(index), rows_[std::size_t(index)], enabled(index), index);
+    QWidget *widget = made.widget;
+    QCheckBox *checkbox = made.checkbox;
+    QLabel *label = made.label;
+    QPushButton *remove_button = made.remove_button;
 
     // Its three stops go after those of the row above that has a widget (or
     // after the list): a widget made now would otherwise come last in the
     // window's focus chain.
     QWidget *before = list_;
-    for (int above = index - 1; above >= 0; --above) {
-        if (QWidget *button = rows_[std::size_t(above)].remove_button) {
+    for (auto above = made_.find(index); above != made_.begin();) {
+        --above;
+        if (QWidget *button = above->second.remove_button) {
             before = button;
             break;
         }
     }
-    list_->setItemWidget(item, widget);
+    list_->setIndexWidget(model_->index(index), widget);
     QWidget::setTabOrder(before, checkbox);
     QWidget::setTabOrder(checkbox, label);
     QWidget::setTabOrder(label, remove_button);
@@ -506,44 +517,41 @@ void SiteRows::forget_item_size()
 
 void SiteRows::remeasure_items()
 {
-    if (list_->count() == 0)
+    if (model_->rowCount() == 0)
         return;
     forget_item_size();
     emit list_->itemDelegate()->sizeHintChanged(list_->model()->index(0, 0));
 }
 
-void SiteRows::retire(SiteRow &row)
+void SiteRows::retire(int row)
 {
-    if (!row.widget)
+    const auto made = made_.find(row);
+    if (made == made_.end())
         return;
-    QWidget *widget = row.widget;
-    widget->hide();
-    const int index = int(&row - rows_.data());
+    if (QWidget *widget = made->second.widget)
+        widget->hide();
+    made_.erase(made);
     // The list deletes it soon after; it may be in the middle of a signal.
-    list_->removeItemWidget(list_->item(index));
-    row.widget = nullptr;
-    row.checkbox = nullptr;
-    row.dot_label = nullptr;
-    row.label = nullptr;
-    row.remove_button = nullptr;
+    list_->setIndexWidget(model_->index(row), nullptr);
 }
 
-void SiteRows::apply_looks(SiteRow &row)
+void SiteRows::apply_looks(int index, RowWidgets &made)
 {
     // A row missing one of its parts is left alone.
-    if (!row.widget || !row.dot_label || !row.label)
+    if (!made.widget || !made.dot_label || !made.label || index >= count())
         return;
-    if (row.shown_dot != row.dot) {
-        row.dot_label->setStyleSheet(dot_look(row.dot));
-        row.shown_dot = row.dot;
+    const SiteRow &row = rows_[std::size_t(index)];
+    if (made.shown_dot != row.dot) {
+        made.dot_label->setStyleSheet(dot_look(row.dot));
+        made.shown_dot = row.dot;
     }
-    if (row.shown_flash != row.flash) {
-        row.label->setStyleSheet(flash_sheet(row.flash));
-        row.label->setText(label_html(row.url, row.flash));
-        row.shown_flash = row.flash;
+    if (made.shown_flash != row.flash) {
+        made.label->setStyleSheet(flash_sheet(row.flash));
+        made.label->setText(label_html(url(index), row.flash));
+        made.shown_flash = row.flash;
         // The new text drops a keyboard user's hold on the link.
-        if (row.label->hasFocus())
-            links::take_link(row.label);
+        if (made.label->hasFocus())
+            links::take_link(made.label);
     }
 }
 
@@ -553,13 +561,14 @@ void SiteRows::apply_due_looks()
     // so that it is right when it is shown; on screen, the rows in view, and
     // the others as they come into view.
     if (!list_->isVisible()) {
-        for (SiteRow &row : rows_)
-            apply_looks(row);
+        for (auto &[row, made] : made_)
+            apply_looks(row, made);
         return;
     }
     const std::pair<int, int> in_view = rows_in_view();
-    for (int row = in_view.first; row <= in_view.second; ++row)
-        apply_looks(rows_[std::size_t(row)]);
+    for (auto made = made_.lower_bound(in_view.first);
+         made != made_.end() && made->first <= in_view.second; ++made)
+        apply_looks(made->first, made->second);
 }
 
 void SiteRows::flash(bool red)
@@ -580,7 +589,7 @@ std::pair<int, int> SiteRows::rows_in_view() const
     // the viewport: the rows in view follow from the scroll position alone,
     // with no layout of the items.
     const int rows = count();
-    if (rows == 0 || list_->count() != rows || row_height_ <= 0)
+    if (rows == 0 || model_->rowCount() != rows || row_height_ <= 0)
         return {0, -1};
     const int scrolled = list_->verticalScrollBar()->value();
     const int top = list_->verticalScrollMode() == QAbstractItemView::ScrollPerItem
@@ -600,7 +609,7 @@ void SiteRows::follow_view()
 void SiteRows::follow(bool trim)
 {
     // Making a row can lay out the list, which scrolls or resizes it.
-    if (following_ || list_->count() != count())
+    if (following_ || model_->rowCount() != count())
         return;
     following_ = true;
     const int rows = count();
@@ -620,14 +629,16 @@ void SiteRows::follow(bool trim)
         const int keep_from = in_view.first - 3 * page;
         const int keep_to = in_view.second + 3 * page;
         const QWidget *focused = QApplication::focusWidget();
-        for (int row = 1; trim && row < rows - 1; ++row) {
-            SiteRow &record = rows_[std::size_t(row)];
-            if (!record.widget || (row >= keep_from && row <= keep_to))
+        std::vector<int> far;
+        for (const auto &[row, made] : made_) {
+            if (!trim || row == 0 || row == rows - 1 || (row >= keep_from && row <= keep_to))
                 continue;
-            if (focused && record.widget->isAncestorOf(focused))
+            if (focused && made.widget && made.widget->isAncestorOf(focused))
                 continue;
-            retire(record);
+            far.push_back(row);
         }
+        for (const int row : far)
+            retire(row);
     }
     apply_due_looks();
     following_ = false;
@@ -655,7 +666,10 @@ void SiteRows::restore(const Focus &had)
     if (row < 0)
         return;
     realise(row);
-    const SiteRow &record = rows_[std::size_t(row)];
+    const auto made = made_.find(row);
+    if (made == made_.end())
+        return;
+    const RowWidgets &record = made->second;
     QWidget *target = had.part == 0   ? static_cast<QWidget *>(record.checkbox)
                       : had.part == 1 ? static_cast<QWidget *>(record.label)
                                       : static_cast<QWidget *>(record.remove_button);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QListWidgetItem>
 #include <QObject>
 #include <QPointer>
 #include <QSize>
@@ -9,12 +8,14 @@
 #include <QTimer>
 #include <QVector>
 
+#include <map>
+
 #include <utility>
 #include <vector>
 
 class QCheckBox;
 class QLabel;
-class QListWidget;
+class QListView;
 class QPushButton;
 class QWidget;
 
@@ -22,18 +23,22 @@ class KorvaneGUI;
 
 namespace korvane {
 
-// One row of the site list: its URL, the looks it is due, and its widgets
-// while it is in or near the view. Further away a row is only the list's
-// item, which keeps the URL as its text (what a screen reader reads).
-struct SiteRow {
-    enum class Dot { Green, Red, Yellow };
-    enum class Flash { None, Red, Blue };
+class SiteListModel;
 
-    QString url;
+// The looks one row of the site list is due, kept for every row in list
+// order; a row's URL and flag are the session's at the row's place.
+struct SiteRow {
+    enum class Dot : char { Green, Red, Yellow };
+    enum class Flash : char { None, Red, Blue };
+
     Dot dot = Dot::Red;
     Flash flash = Flash::None;
     // Failed in the last result: it flashes at the ticks that find it enabled.
     bool failing = false;
+};
+
+// The widgets of a row in or near the view.
+struct RowWidgets {
     QPointer<QWidget> widget;
     QPointer<QCheckBox> checkbox;
     QPointer<QLabel> dot_label;
@@ -41,21 +46,22 @@ struct SiteRow {
     QPointer<QPushButton> remove_button;
     // The looks the widgets show; setting a style sheet is dear, so it is set
     // only where it changes.
-    Dot shown_dot = Dot::Red;
-    Flash shown_flash = Flash::None;
+    SiteRow::Dot shown_dot = SiteRow::Dot::Red;
+    SiteRow::Flash shown_flash = SiteRow::Flash::None;
 };
 
-// The site list's rows, one record each, in list order: the only place that
-// holds a row's state. Widgets exist for the rows in and near the view, the
+// The site list's rows: the list shows the session's list through a model
+// whose rows are the session's sites, and the rows' looks are kept here, a
+// few bytes each. Widgets exist for the rows in and near the view, the
 // first and the last row (so Tab and Shift+Tab reach the list from either
 // side) and the row holding the focus; they are made as rows come near and
-// thrown away as they move far, so the cost of the list does not grow with
-// its rows beyond one item each.
+// thrown away as they move far, so that another list costs a model reset,
+// not an item for every site.
 class SiteRows : public QObject {
     Q_OBJECT
 
 public:
-    SiteRows(KorvaneGUI &gui, QListWidget *list);
+    SiteRows(KorvaneGUI &gui, QListView *list);
     ~SiteRows() override;
 
     // Shows the session's list: a result, or flags changed, keeps the rows;
@@ -85,9 +91,8 @@ public:
     int row_of(const QWidget *widget) const;
 
 signals:
-    // A row's REMOVE button was clicked: `item` is the row's item when its
-    // widget was made, perhaps gone since.
-    void remove_clicked(QListWidgetItem *item);
+    // The REMOVE button of the row now at `row` was clicked.
+    void remove_clicked(int row);
     // A row's check box was switched by the user.
     void check_changed(const QString &url, int state);
 
@@ -102,23 +107,25 @@ private:
 
     // The row at `row` failed in the last result and is enabled now.
     bool flashes(int row) const;
-    // The session's flag for the row at `row`: found at the row's place,
-    // where the list and the rows agree; a URL no longer listed counts as
-    // enabled.
+    // The session's flag for the row at `row`, found at the row's place,
+    // where the list and the rows agree.
     bool enabled(int row) const;
+    const QString &url(int row) const;
     void follow(bool trim);
     void realise_near();
     void rebuild();
     void refresh();
     void take_result();
     void change_one(int row, bool added);
-    QWidget *make_widget(SiteRow &row, bool enabled, QListWidgetItem *item);
+    // Makes the widgets of a row showing `url` with `look`; `row` is the
+    // model's row, or -1 for a row measured only.
+    RowWidgets make_widget(const QString &url, const SiteRow &look, bool enabled, int row);
     void realise(int row);
     // Has the list measure its (uniform) item size again.
     void remeasure_items();
     void forget_item_size();
-    void retire(SiteRow &row);
-    void apply_looks(SiteRow &row);
+    void retire(int row);
+    void apply_looks(int row, RowWidgets &made);
     void apply_due_looks();
     std::pair<int, int> rows_in_view() const;
     Focus focus() const;
@@ -126,11 +133,16 @@ private:
     void measure_row_height();
 
     KorvaneGUI &gui_;
-    QListWidget *list_;
+    QListView *list_;
+    SiteListModel *model_;
     // Compared with in the event filter, never used there: it may be going.
     const QObject *viewport_ = nullptr;
     // In the session's list order: a row's place is its site's.
     std::vector<SiteRow> rows_;
+    // The rows that have widgets, by row.
+    std::map<int, RowWidgets> made_;
+    // The session's list number the rows show.
+    int list_number_ = -1;
     int row_height_ = 0;
     int widest_ = 0;
     // Makes the rows a page either way of the view, after the frame.

@@ -341,6 +341,7 @@ void MonitorSession::take_replacement(StoreJob *job, void (MonitorSession::*ende
         // Nothing can fail after the commit.
         settings_ = replacement_.settings;
         sites_ = std::move(replacement_.sites);
+        ++lists_taken_;
         // A result that came during the job was matched against the old
         // list; the sites it names keep what it found.
         if (replacement_.result_number == results_taken_)
@@ -423,6 +424,11 @@ Outcome MonitorSession::outcome(int index) const
 QStringList MonitorSession::failing_sites() const
 {
     QStringList failing;
+    // Counted first: a list of thousands grows once.
+    int count = 0;
+    for (std::size_t i = 0; i < sites_.size(); ++i)
+        count += outcomes_[i] == Outcome::unavailable && sites_[i].enabled ? 1 : 0;
+    failing.reserve(count);
     for (std::size_t i = 0; i < sites_.size(); ++i) {
         if (outcomes_[i] == Outcome::unavailable && sites_[i].enabled)
             failing.append(sites_[i].url);

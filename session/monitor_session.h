@@ -68,6 +68,10 @@ public:
     ~MonitorSession() override;
 
     const std::vector<store::Site> &sites() const { return sites_; }
+    // Counts the lists the session has held: another list (an import, a
+    // reset) has a new number, an edit of one site keeps it. A view tells
+    // another list from the one it shows without comparing every site.
+    int list_number() const { return lists_taken_; }
     const store::Settings &settings() const { return settings_; }
     // The listed sites whose flag is set, in list order: what is monitored.
     QStringList enabled_urls() const;
@@ -250,6 +254,7 @@ private:
     // The file the store was opened on, to notice it deleted or replaced.
     store::FileId file_id_;
     std::vector<store::Site> sites_;
+    int lists_taken_ = 0;
     store::Settings settings_;
     bool store_behind_ = false;
     QString save_failure_;

@@ -580,18 +580,32 @@ std::vector<Site> read_websites(sqlite3 *db)
     const char *what = "the sites cannot be read";
     Statement statement = prepare(db, "SELECT url, enabled FROM websites ORDER BY id", what);
     std::vector<Site> sites;
-    QSet<QString> seen;
+    // The column's texts are unique, and valid UTF-8 reads as distinct
+    // addresses: only a blob, or a text read with a replacement character,
+    // can repeat an address.
+    bool may_repeat = false;
     while (next_row(db, statement.get(), what)) {
-        if (sqlite3_column_type(statement.get(), 0) == SQLITE_NULL)
+        const int type = sqlite3_column_type(statement.get(), 0);
+        if (type == SQLITE_NULL)
             continue;
         Site site{column_text(statement.get(), 0), stored_flag(statement.get(), 1)};
-        // A blob and a text can hold the same address; the list holds it once.
+        if (type != SQLITE_TEXT || site.url.contains(QChar::ReplacementCharacter))
+            may_repeat = true;
+        sites.push_back(std::move(site));
+    }
+    if (!may_repeat)
+        return sites;
+    // A blob and a text can hold the same address; the list holds it once,
+    // where it comes first.
+    std::vector<Site> once;
+    QSet<QString> seen;
+    for (Site &site : sites) {
         if (seen.contains(site.url))
             continue;
         seen.insert(site.url);
-        sites.push_back(std::move(site));
+        once.push_back(std::move(site));
     }
-    return sites;
+    return once;
 }
 
 std::optional<Settings> read_settings(sqlite3 *db)

@@ -12,18 +12,23 @@ Notice next_notice(const QStringList &before, const QStringList &now)
     // Results of one list name their sites in list order: walked together,
     // when every URL of `now` is met in `before`, no set of them is needed.
     int at = 0;
-    bool all_met = true;
+    const QString *unmet = nullptr;
     for (const QString &url : now) {
         while (at < before.size() && before[at] != url)
             ++at;
         if (at == before.size()) {
-            all_met = false;
+            unmet = &url;
             break;
         }
         ++at;
     }
-    if (all_met)
+    if (!unmet)
         return Notice::keep;
+    // Most often the URL the walk stopped at is not in `before` at all: a
+    // site has joined the failures, told without a set of them. Only
+    // results of lists in another order need one.
+    if (!before.contains(*unmet))
+        return Notice::post;
     const QSet<QString> known(before.cbegin(), before.cend());
     for (const QString &url : now)
         if (!known.contains(url))

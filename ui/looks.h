@@ -111,10 +111,9 @@ inline QString settings_input()
 
 inline QString site_list()
 {
-    return QStringLiteral(
-        "QListWidget { font-size: 14px; font-weight: bold; border: 2px solid #999; "
-        "border-radius: 5px; padding: 5px; background-color: white; }"
-        " QListWidget::item { height: 40px; }");
+    return QStringLiteral("QListView { font-size: 14px; font-weight: bold; border: 2px solid #999; "
+                          "border-radius: 5px; padding: 5px; background-color: white; }"
+                          " QListView::item { height: 40px; }");
 }
 
 // The dark blue of the window's own texts, with the room below a heading.

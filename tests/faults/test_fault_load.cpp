@@ -23,7 +23,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -34,6 +34,7 @@ using korvane::faults::rss_kb;
 using korvane::faults::signed_mb;
 using korvane::faults::task_count;
 using korvane::testing::click;
+using korvane::testing::list_rows;
 using korvane::testing::rows_of;
 using korvane::testing::widget;
 namespace view = korvane::testing::view;
@@ -148,7 +149,7 @@ private slots:
         const qint64 end_kb = rss_kb();
 
         QCOMPARE(fed, results);
-        QCOMPARE(widget<QListWidget>(*gui, "website_list")->count(), site_count);
+        QCOMPARE(list_rows(*gui), site_count);
         // The last result fed: the flapping half down after an even count.
         const QStringList down = results % 2 == 0 ? flapping : QStringList{};
         QCOMPARE(view::urls_with(*gui, view::Dot::red), down);

@@ -27,7 +27,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -55,6 +55,7 @@ using korvane::store::Settings;
 using korvane::store::Site;
 using korvane::testing::click;
 using korvane::testing::DialogDriver;
+using korvane::testing::list_rows;
 using korvane::testing::Probe;
 using korvane::testing::read_or_fail;
 using korvane::testing::row_text;
@@ -196,7 +197,7 @@ struct WindowState {
         , status(widget<QLabel>(window, "status_label")->text())
         , inputs(view::settings_texts(window))
         , sound_button(widget<QPushButton>(window, "sound_button")->text())
-        , rows(widget<QListWidget>(window, "website_list")->count())
+        , rows(list_rows(window))
         , worker(korvane::testing::worker_number(window))
         , restart_pending(window.session().restart_pending())
     {

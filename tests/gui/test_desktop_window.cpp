@@ -14,7 +14,7 @@
 #include <QFile>
 #include <QFontMetrics>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
@@ -114,7 +114,7 @@ QString describe(const QWidget *widget)
 QWidgetList column_controls(KorvaneGUI &gui)
 {
     QWidgetList controls;
-    const QListWidget *list = widget<QListWidget>(gui, "website_list");
+    const QListView *list = widget<QListView>(gui, "website_list");
     for (QWidget *widget : gui.centralWidget()->findChildren<QWidget *>()) {
         if (!widget->isVisible() || list->isAncestorOf(widget))
             continue;
@@ -165,8 +165,8 @@ void check_every_control_whole(KorvaneGUI &gui)
         places.append(place);
     }
     // The list shows at least one whole row.
-    QVERIFY2(widget<QListWidget>(gui, "website_list")->viewport()->height() >= 40,
-             qPrintable(describe(widget<QListWidget>(gui, "website_list"))));
+    QVERIFY2(widget<QListView>(gui, "website_list")->viewport()->height() >= 40,
+             qPrintable(describe(widget<QListView>(gui, "website_list"))));
 }
 
 // The width the window opens at: 900, or, on a screen too short for the

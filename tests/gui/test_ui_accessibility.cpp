@@ -138,7 +138,7 @@ private slots:
             controls.append(button);
         for (QLineEdit *input : gui->centralWidget()->findChildren<QLineEdit *>())
             controls.append(input);
-        controls.append(widget<QListWidget>(*gui, "website_list"));
+        controls.append(widget<QListView>(*gui, "website_list"));
         // Five buttons, two per row, five inputs and the list.
         QCOMPARE(controls.size(), 5 + 2 * 2 + 5 + 1);
         for (QWidget *control : qAsConst(controls)) {
@@ -169,8 +169,8 @@ private slots:
                  QStringLiteral("ENTER NEW WEBSITE FOR MONITORING:"));
         QCOMPARE(read_description(widget<QLineEdit>(*gui, "site_input")),
                  widget<QLineEdit>(*gui, "site_input")->placeholderText());
-        QVERIFY(label_of.value(widget<QListWidget>(*gui, "website_list")));
-        QCOMPARE(label_of.value(widget<QListWidget>(*gui, "website_list"))->text(),
+        QVERIFY(label_of.value(widget<QListView>(*gui, "website_list")));
+        QCOMPARE(label_of.value(widget<QListView>(*gui, "website_list"))->text(),
                  QStringLiteral("MONITORED WEBSITES:"));
         for (QLineEdit *input : {widget<QLineEdit>(*gui, "beep_duration_input"),
                                  widget<QLineEdit>(*gui, "beep_frequency_input"),
@@ -323,9 +323,9 @@ private slots:
         if (remove)
             listed.removeAt(row);
 
-        QCOMPARE(widget<QListWidget>(*gui, "website_list")->count(), remove ? sites - 1 : sites);
+        QCOMPARE(list_rows(*gui), remove ? sites - 1 : sites);
         QCOMPARE(view::urls(*gui), listed);
-        QWidget *expected = expected_row < 0 ? widget<QListWidget>(*gui, "website_list")
+        QWidget *expected = expected_row < 0 ? widget<QListView>(*gui, "website_list")
                                              : row_part(*gui, expected_row, part);
         QVERIFY(expected);
         // Rebuilt after a removal; a result keeps the row widgets.
@@ -342,7 +342,7 @@ private slots:
         }
         // A second result leaves it there just the same.
         deliver_result(*gui, listed, {});
-        expected = expected_row < 0 ? widget<QListWidget>(*gui, "website_list")
+        expected = expected_row < 0 ? widget<QListView>(*gui, "website_list")
                                     : row_part(*gui, expected_row, part);
         QCOMPARE(QApplication::focusWidget(), expected);
     }
@@ -355,21 +355,22 @@ private slots:
         seed_store(many);
         auto gui = open_active_window(false);
         QVERIFY(gui);
-        QListWidget *list = widget<QListWidget>(*gui, "website_list");
+        QListView *list = widget<QListView>(*gui, "website_list");
         const QRect view = list->viewport()->rect();
-        QVERIFY(!view.contains(list->visualItemRect(list->item(39)))); // starts out of sight
+        // It starts out of sight.
+        QVERIFY(!view.contains(list->visualRect(list->model()->index(39, 0))));
 
         // Shift+Tab from the pause button lands on the last row's button.
         widget<QPushButton>(*gui, "pause_button")->setFocus(Qt::TabFocusReason);
         QTest::keyClick(widget<QPushButton>(*gui, "pause_button"), Qt::Key_Tab, Qt::ShiftModifier);
         QCOMPARE(QApplication::focusWidget(), remove_button(*gui, 39));
-        QVERIFY(view.contains(list->visualItemRect(list->item(39))));
+        QVERIFY(view.contains(list->visualRect(list->model()->index(39, 0))));
 
         // And Tab from the list itself onto the first row brings it back.
         list->setFocus(Qt::TabFocusReason);
         QTest::keyClick(list, Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), row_checkbox(*gui, 0));
-        QVERIFY(view.contains(list->visualItemRect(list->item(0))));
+        QVERIFY(view.contains(list->visualRect(list->model()->index(0, 0))));
     }
 
     // A link label is one stop whichever way it is reached, with its link
@@ -454,7 +455,7 @@ private slots:
         const QString added = QStringLiteral("https://127.0.0.1:9/typed");
         QCOMPARE(view::urls(*gui), (QStringList{a, added}));
         QCOMPARE(stored_urls(), (QStringList{a, added}));
-        QCOMPARE(widget<QListWidget>(*gui, "website_list")->count(), 2);
+        QCOMPARE(list_rows(*gui), 2);
         QVERIFY(widget<QLineEdit>(*gui, "site_input")->text().isEmpty());
         // Ready for the next address.
         QCOMPARE(QApplication::focusWidget(), widget<QLineEdit>(*gui, "site_input"));
@@ -550,7 +551,7 @@ private slots:
         else if (where == QLatin1String("row checkbox"))
             target = row_checkbox(*gui, 0);
         else if (where == QLatin1String("site list"))
-            target = widget<QListWidget>(*gui, "website_list");
+            target = widget<QListView>(*gui, "website_list");
         target->setFocus(Qt::TabFocusReason);
         QCOMPARE(QApplication::focusWidget(), target);
 

@@ -39,14 +39,14 @@ void take_list(KorvaneGUI &gui, const QStringList &urls)
 
 bool in_view(KorvaneGUI &gui, int row)
 {
-    QListWidget *list = widget<QListWidget>(gui, "website_list");
-    return list->visualItemRect(list->item(row)).intersects(list->viewport()->rect());
+    QListView *list = widget<QListView>(gui, "website_list");
+    return list->visualRect(list->model()->index(row, 0)).intersects(list->viewport()->rect());
 }
 
 QList<int> rows_in_view(KorvaneGUI &gui)
 {
     QList<int> rows;
-    for (int row = 0; row < widget<QListWidget>(gui, "website_list")->count(); ++row) {
+    for (int row = 0; row < list_rows(gui); ++row) {
         if (in_view(gui, row))
             rows.append(row);
     }
@@ -56,7 +56,7 @@ QList<int> rows_in_view(KorvaneGUI &gui)
 QWidgetList row_widgets(KorvaneGUI &gui)
 {
     QWidgetList rows;
-    for (int row = 0; row < widget<QListWidget>(gui, "website_list")->count(); ++row)
+    for (int row = 0; row < list_rows(gui); ++row)
         rows.append(row_widget(gui, row));
     return rows;
 }
@@ -65,7 +65,7 @@ QWidgetList row_widgets(KorvaneGUI &gui)
 int widgets_in_viewport(KorvaneGUI &gui)
 {
     int count = 0;
-    for (QObject *child : widget<QListWidget>(gui, "website_list")->viewport()->children())
+    for (QObject *child : widget<QListView>(gui, "website_list")->viewport()->children())
         count += child->isWidgetType() ? 1 : 0;
     return count;
 }
@@ -103,10 +103,10 @@ private:
 // position is put back.
 QStringList flashes_scrolling_through(KorvaneGUI &gui)
 {
-    QScrollBar *bar = widget<QListWidget>(gui, "website_list")->verticalScrollBar();
+    QScrollBar *bar = widget<QListView>(gui, "website_list")->verticalScrollBar();
     const int kept = bar->value();
     QStringList seen;
-    for (int row = 0; row < widget<QListWidget>(gui, "website_list")->count(); ++row)
+    for (int row = 0; row < list_rows(gui); ++row)
         seen.append(QStringLiteral("never in view"));
     for (int value = 0;; value += std::max(1, bar->pageStep() / 2)) {
         bar->setValue(std::min(value, bar->maximum()));
@@ -182,10 +182,9 @@ private slots:
 
         switch (into) {
         case Into::ScrollBar:
-            widget<QListWidget>(*gui, "website_list")
+            widget<QListView>(*gui, "website_list")
                 ->verticalScrollBar()
-                ->setValue(
-                    widget<QListWidget>(*gui, "website_list")->verticalScrollBar()->maximum());
+                ->setValue(widget<QListView>(*gui, "website_list")->verticalScrollBar()->maximum());
             break;
         case Into::Keyboard:
             // Shift+Tab from the pause button lands on the last row.
@@ -224,8 +223,8 @@ private slots:
         flasher.tick();
         QCOMPARE(view::blink(site_label(*gui, 0)), view::other_blink(then));
 
-        widget<QListWidget>(*gui, "website_list")
-            ->scrollToItem(widget<QListWidget>(*gui, "website_list")->item(last));
+        widget<QListView>(*gui, "website_list")
+            ->scrollTo(widget<QListView>(*gui, "website_list")->model()->index(last, 0));
         QVERIFY(in_view(*gui, last));
         QCOMPARE(view::blink(site_label(*gui, last)), then);
         QCOMPARE(view::blink(site_label(*gui, last - 1)), flasher.colour());
@@ -236,7 +235,7 @@ private slots:
     // once scrolled there.
     void a_result_keeps_the_rows_and_shows_them_fresh()
     {
-        QListWidget *list = widget<QListWidget>(*gui, "website_list");
+        QListView *list = widget<QListView>(*gui, "website_list");
         Flasher flasher(*gui);
         flasher.tick();
         list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
@@ -316,7 +315,7 @@ private slots:
     void edits_keep_the_scroll_position()
     {
         QFETCH(QString, edit);
-        QListWidget *list = widget<QListWidget>(*gui, "website_list");
+        QListView *list = widget<QListView>(*gui, "website_list");
         QScrollBar *bar = list->verticalScrollBar();
         bar->setValue(bar->maximum() / 2);
         const int scrolled = bar->value();
@@ -345,15 +344,15 @@ private slots:
 
         QCOMPARE(view::urls(*gui), expected);
         QCOMPARE(stored_urls(), stored);
-        QCOMPARE(list->count(), expected.size());
+        QCOMPARE(list->model()->rowCount(), expected.size());
         for (int row = 0; row < expected.size(); ++row) {
-            QCOMPARE(list->item(row)->text(), expected.at(row));
+            QCOMPARE(list->model()->index(row, 0).data().toString(), expected.at(row));
             QCOMPARE(row_checkbox(*gui, row)->accessibleName(),
                      QStringLiteral("Monitor ") + expected.at(row));
             QVERIFY(site_label(*gui, row)->text().contains(expected.at(row)));
         }
         QCOMPARE(bar->value(), scrolled);
-        QVERIFY(list->selectedItems().isEmpty());
+        QVERIFY(list->selectionModel()->selectedIndexes().isEmpty());
     }
 
     // Thousands of sites: every item keeps its URL as its text (what a screen
@@ -362,7 +361,7 @@ private slots:
     // each coming into view, and the looks are those of fresh rows.
     void many_rows_have_widgets_only_near_the_view()
     {
-        QListWidget *list = widget<QListWidget>(*gui, "website_list");
+        QListView *list = widget<QListView>(*gui, "website_list");
         const QStringList many = numbered("many", 3000);
         for (const char *other : {"many", "again"}) {
             take_list(*gui, numbered(other, 3000));
@@ -371,9 +370,9 @@ private slots:
         take_list(*gui, many);
         rows_of(*gui).show_list();
         deliver_result(*gui, {}, many);
-        QCOMPARE(list->count(), many.size());
+        QCOMPARE(list->model()->rowCount(), many.size());
         for (int row = 0; row < many.size(); ++row)
-            QCOMPARE(list->item(row)->text(), many.at(row));
+            QCOMPARE(list->model()->index(row, 0).data().toString(), many.at(row));
         QTRY_VERIFY2(widgets_in_viewport(*gui) < 200,
                      qPrintable(QString::number(widgets_in_viewport(*gui))));
 
@@ -407,14 +406,14 @@ private slots:
         const QStringList many = numbered("many", 250);
         take_list(*gui, many);
         rows_of(*gui).show_list();
-        QCOMPARE(widget<QListWidget>(*gui, "website_list")->count(), 250);
+        QCOMPARE(list_rows(*gui), 250);
         QPointer<QWidget> old_row = row_widget(*gui, 100);
         QVERIFY(old_row);
 
         const QStringList few = numbered("few", 3);
         take_list(*gui, few);
         rows_of(*gui).show_list();
-        QCOMPARE(widget<QListWidget>(*gui, "website_list")->count(), 3);
+        QCOMPARE(list_rows(*gui), 3);
         QVERIFY(!old_row || !old_row->isVisible());
         QTRY_COMPARE(widgets_in_viewport(*gui), 3);
         QVERIFY(!old_row);

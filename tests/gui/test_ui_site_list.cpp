@@ -198,7 +198,7 @@ private slots:
         QVERIFY(label->text().contains(QStringLiteral("yyy/tail")));
         QVERIFY(label->text().contains(QStringLiteral("\u2026")));
         QCOMPARE(QTextDocumentFragment::fromHtml(label->toolTip()).toPlainText(), url);
-        QCOMPARE(widget<QListWidget>(*gui, "website_list")->item(1)->text(), url);
+        QCOMPARE(item_text(*gui, 1), url);
 
         UrlCatcher catcher;
         QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "open");
@@ -207,7 +207,7 @@ private slots:
         QCOMPARE(catcher.opened, QStringList{QUrl(url).toString()});
 
         QTest::qWait(50); // the layout follows the rows
-        QListWidget *list = widget<QListWidget>(*gui, "website_list");
+        QListView *list = widget<QListView>(*gui, "website_list");
         QVERIFY(!list->horizontalScrollBar()->isVisible());
         QCOMPARE(row_widget(*gui, 1)->width(), row_widget(*gui, 0)->width());
         for (int row = 0; row < 2; ++row) {

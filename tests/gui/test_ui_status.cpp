@@ -299,7 +299,7 @@ private slots:
 
         // A rebuild gives fresh labels without a style sheet.
         deliver_result(*gui, {a, b, c, d}, {});
-        for (int row = 0; row < widget<QListWidget>(*gui, "website_list")->count(); ++row)
+        for (int row = 0; row < list_rows(*gui); ++row)
             QCOMPARE(view::blink(site_label(*gui, row)), QStringLiteral("none"));
         // And none of them blinks at the next tick.
         QCOMPARE(blinking_after_a_tick(*gui), QStringList{});
@@ -323,7 +323,7 @@ private slots:
         QVERIFY(!view::banner(*gui).alert_flasher().isActive());
         QVERIFY(!view::banner(*gui).tone().is_playing());
         view::banner(*gui).tick_list_flash();
-        for (int row = 0; row < widget<QListWidget>(*gui, "website_list")->count(); ++row)
+        for (int row = 0; row < list_rows(*gui); ++row)
             QVERIFY(site_label(*gui, row)->styleSheet().isEmpty());
     }
 

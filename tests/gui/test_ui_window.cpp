@@ -136,7 +136,7 @@ private slots:
         QCOMPARE(widget<QLineEdit>(gui, "timeout_input")->text(), QStringLiteral("4"));
 
         // An enabled site shows red until a result says otherwise.
-        QCOMPARE(widget<QListWidget>(gui, "website_list")->count(), 2);
+        QCOMPARE(list_rows(gui), 2);
         QVERIFY(status_dot(gui, 0)->styleSheet().contains(QLatin1String("#FF0000")));
         QVERIFY(row_checkbox(gui, 0)->isChecked());
         QVERIFY(status_dot(gui, 1)->styleSheet().contains(QLatin1String("#FFFF00")));
@@ -189,8 +189,8 @@ private slots:
 
         QCOMPARE(qobject_cast<QLabel *>(section_widget(column, 3))->text(),
                  QStringLiteral("MONITORED WEBSITES:"));
-        QCOMPARE(section_widget(column, 4), widget<QListWidget>(gui, "website_list"));
-        QVERIFY(widget<QListWidget>(gui, "website_list")
+        QCOMPARE(section_widget(column, 4), widget<QListView>(gui, "website_list"));
+        QVERIFY(widget<QListView>(gui, "website_list")
                     ->styleSheet()
                     .contains(QLatin1String("height: 40px")));
         QCOMPARE(section_widget(column, 5), widget<QLabel>(gui, "status_display"));

@@ -24,7 +24,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -132,6 +132,8 @@ inline store::Settings stored_settings()
 }
 
 using korvane::testing::click;
+using korvane::testing::item_text;
+using korvane::testing::list_rows;
 using korvane::testing::rows_of;
 using korvane::testing::trigger;
 using korvane::testing::wait_first_result;

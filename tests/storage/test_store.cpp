@@ -759,6 +759,24 @@ private slots:
         QCOMPARE(flags, (QList<bool>{false, false, true, true, true}));
     }
 
+    // Texts unique as bytes that read as the same address (neither is valid
+    // UTF-8), with no blob among them: the list holds it once, first come.
+    void read_websites_holds_an_address_read_twice_once()
+    {
+        store::Database db = store::open_store(path);
+        Probe probe(path);
+        QVERIFY2(probe.exec("INSERT INTO websites (id, url, enabled) VALUES (1, 'a', 1), "
+                            "(2, CAST(X'68FF' AS TEXT), 0), (3, CAST(X'68FE' AS TEXT), 1)"),
+                 probe.error());
+
+        std::vector<store::Site> sites;
+        store::in_transaction(db.get(), [&] { sites = store::read_websites(db.get()); });
+        QCOMPARE(sites.size(), std::size_t(2));
+        QCOMPARE(sites[0].url, QStringLiteral("a"));
+        QCOMPARE(sites[1].url, QStringLiteral("h\uFFFD"));
+        QVERIFY(!sites[1].enabled);
+    }
+
     void values_are_bound_not_pasted()
     {
         const std::vector<store::Site> sites{

@@ -17,12 +17,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QList>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QStringList>
 
 namespace korvane::testing::view {
 
+using korvane::testing::item_text;
+using korvane::testing::list_rows;
 using korvane::testing::rows_of;
 using korvane::testing::widget;
 
@@ -31,8 +33,8 @@ using korvane::testing::widget;
 inline QStringList urls(const KorvaneGUI &gui)
 {
     QStringList shown;
-    for (int row = 0; row < widget<QListWidget>(gui, "website_list")->count(); ++row)
-        shown.append(widget<QListWidget>(gui, "website_list")->item(row)->text());
+    for (int row = 0; row < list_rows(gui); ++row)
+        shown.append(item_text(gui, row));
     return shown;
 }
 
@@ -73,7 +75,7 @@ inline QHash<QString, bool> ticks(KorvaneGUI &gui)
 inline QList<bool> ticks_in_order(KorvaneGUI &gui)
 {
     QList<bool> shown;
-    for (int row = 0; row < widget<QListWidget>(gui, "website_list")->count(); ++row) {
+    for (int row = 0; row < list_rows(gui); ++row) {
         QCheckBox *box = checkbox(gui, row);
         shown.append(box && box->isChecked());
     }

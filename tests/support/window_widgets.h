@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QEventLoop>
 #include <QLatin1String>
+#include <QListView>
 #include <QTimer>
 #include <QtGlobal>
 
@@ -56,6 +57,19 @@ inline bool trigger_and_wait(const KorvaneGUI &gui, const char *name, int timeou
         loop.exec();
     }
     return !session.replacing();
+}
+
+// The site list's rows as the list reports them, and the text of the row at
+// `row` (what a screen reader reads as the row's name).
+inline int list_rows(const KorvaneGUI &gui)
+{
+    return widget<QListView>(gui, "website_list")->model()->rowCount();
+}
+
+inline QString item_text(const KorvaneGUI &gui, int row)
+{
+    const QAbstractItemModel *model = widget<QListView>(gui, "website_list")->model();
+    return model->data(model->index(row, 0)).toString();
 }
 
 // The site list's rows (the list's one SiteRows).

@@ -70,6 +70,8 @@ void TestDesktopNotifier::next_notice_data()
     QTest::newRow("the same, another order")
         << QStringList{a, b} << QStringList{b, a} << Notice::keep;
     QTest::newRow("a site joins") << QStringList{a} << QStringList{a, b} << Notice::post;
+    QTest::newRow("another order, and a site joins")
+        << QStringList{a, b} << QStringList{b, a, c} << Notice::post;
     QTest::newRow("fewer") << QStringList{a, b} << QStringList{b} << Notice::keep;
     QTest::newRow("one for another") << QStringList{a} << QStringList{b} << Notice::post;
     QTest::newRow("all well") << QStringList{a} << QStringList() << Notice::close;

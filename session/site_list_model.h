@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QString>
+
+#include <functional>
+
+namespace korvane {
+
+class MonitorSession;
+
+// The session's list as a list model: row `i` is the session's site at `i`,
+// its text the site's URL. It holds no copy of the list, so that another
+// list of any length is a reset and nothing more; its owner tells it, after
+// the session changed the list, which way the rows changed. Until then the
+// rows it reports are the ones it was last told of.
+class SiteListModel : public QAbstractListModel {
+    Q_OBJECT
+
+public:
+    // `shown_url` makes a row's text of its URL (the list shows control
+    // characters as symbols).
+    SiteListModel(const MonitorSession &session, std::function<QString(const QString &)> shown_url,
+                  QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+
+    // The session holds another list: every row is new.
+    void take_list();
+    // The session added the site at `row`, or took the one at `row` out.
+    void take_added(int row);
+    void take_removed(int row);
+
+private:
+    const MonitorSession &session_;
+    std::function<QString(const QString &)> shown_url_;
+    int rows_ = 0;
+    // The row going in (by 1) or out (by -1) while the views are told it
+    // will, else -1.
+    int moving_from_ = -1;
+    int moving_by_ = 0;
+};
+
+} // namespace korvane
