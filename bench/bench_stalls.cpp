@@ -5,6 +5,7 @@
 #include "bench/bench_common.h"
 #include "bench/loopback_server.h"
 #include "bench/window_support.h"
+#include "compat/audio_output.h"
 #include "gui/main_window.h"
 #include "gui/site_rows.h"
 #include "gui/status_banner.h"

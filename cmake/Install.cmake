@@ -7,6 +7,10 @@ configure_file("${PROJECT_SOURCE_DIR}/data/${KORVANE_APP_ID}.metainfo.xml.in"
     "${PROJECT_BINARY_DIR}/${KORVANE_APP_ID}.metainfo.xml" @ONLY)
 
 install(TARGETS korvane RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+# The tone's audio module, where the program looks for it (cmake/BuildConfig.cmake).
+if(TARGET korvane_tone_audio)
+    install(TARGETS korvane_tone_audio LIBRARY DESTINATION "${KORVANE_TONE_MODULE_DIR}")
+endif()
 install(FILES "data/${KORVANE_APP_ID}.desktop"
     DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
 install(FILES "${PROJECT_BINARY_DIR}/${KORVANE_APP_ID}.metainfo.xml"

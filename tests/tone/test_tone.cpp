@@ -1,4 +1,5 @@
 #include "compat/audio_output.h"
+#include "config/build_config.h"
 #include "tests/support/test_main.h"
 #include "tone/tone.h"
 
@@ -6,6 +7,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QVector>
 #include <QtTest>
@@ -101,6 +103,8 @@ private slots:
 
     void generator_never_blocks();
     void generator_falls_back_without_a_device();
+    void generator_falls_back_without_its_module_data();
+    void generator_falls_back_without_its_module();
     void generator_zero_duration_stops_and_plays_nothing_data();
     void generator_zero_duration_stops_and_plays_nothing();
     void generator_destroyed_while_playing();
@@ -389,7 +393,7 @@ void TestTone::mix_changes_over_smoothly()
 // and shows nothing.
 void TestTone::generator_never_blocks()
 {
-    ToneGenerator tone(&QApplication::beep);
+    ToneGenerator tone(&QApplication::beep, korvane::build::tone_module());
     QElapsedTimer clock;
 
     clock.start();
@@ -421,15 +425,73 @@ void TestTone::generator_falls_back_without_a_device()
         QSKIP("an audio device is present: the tone streams instead");
     int beeps = 0;
     bool on_its_thread = true;
-    ToneGenerator tone([&] {
-        ++beeps;
-        on_its_thread = on_its_thread && QThread::currentThread() == thread();
-    });
+    ToneGenerator tone(
+        [&] {
+            ++beeps;
+            on_its_thread = on_its_thread && QThread::currentThread() == thread();
+        },
+        korvane::build::tone_module());
     tone.play(1000, 10000);
     QTRY_COMPARE(beeps, 1);
     tone.play(440, 10000);
     QTRY_COMPARE(beeps, 2);
     QVERIFY(on_its_thread);
+}
+
+// The audio module is loaded at the first tone; where it is missing or is
+// not the tone's, every tone is the desktop's beep, on the generator's
+// thread, and nothing crashes.
+void TestTone::generator_falls_back_without_its_module_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("none listed") << QString();
+    QTest::newRow("no such file") << QStringLiteral("missing");
+    QTest::newRow("not a library") << QStringLiteral("text");
+    QTest::newRow("a library without a player") << QStringLiteral("foreign");
+}
+
+void TestTone::generator_falls_back_without_its_module()
+{
+#ifdef Q_OS_WIN
+    QSKIP("the Windows tone is the system beep, which needs no module");
+#else
+    QFETCH(QString, kind);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QStringList module;
+    if (kind == QLatin1String("missing")) {
+        module << folder.filePath(QStringLiteral("korvane_tone_audio.so"));
+    } else if (kind == QLatin1String("text")) {
+        QFile text(folder.filePath(QStringLiteral("korvane_tone_audio.so")));
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write("not a shared library\n");
+        text.close();
+        module << text.fileName();
+    } else if (kind == QLatin1String("foreign")) {
+        module << QStringLiteral(KORVANE_TEST_FOREIGN_MODULE);
+    }
+
+    int beeps = 0;
+    bool on_its_thread = true;
+    {
+        ToneGenerator tone(
+            [&] {
+                ++beeps;
+                on_its_thread = on_its_thread && QThread::currentThread() == thread();
+            },
+            module);
+        tone.play(1000, 10000);
+        QTRY_COMPARE(beeps, 1);
+        QTRY_VERIFY(!tone.is_playing());
+        // Looked for once; the next alarm beeps too.
+        tone.play(440, 10000);
+        QTRY_COMPARE(beeps, 2);
+        tone.stop();
+        QVERIFY(!tone.is_playing());
+    }
+    QVERIFY(on_its_thread);
+#endif
 }
 
 void TestTone::generator_zero_duration_stops_and_plays_nothing_data()
@@ -444,7 +506,7 @@ void TestTone::generator_zero_duration_stops_and_plays_nothing()
 {
     QFETCH(qint64, duration_ms);
 
-    ToneGenerator tone(&QApplication::beep);
+    ToneGenerator tone(&QApplication::beep, korvane::build::tone_module());
     tone.play(1000, 10000);
     tone.play(1000, duration_ms);
     QVERIFY(!tone.is_playing());
@@ -458,7 +520,7 @@ void TestTone::generator_destroyed_while_playing()
 {
     // Warm up whatever the audio back end keeps for the process.
     {
-        ToneGenerator warm_up(&QApplication::beep);
+        ToneGenerator warm_up(&QApplication::beep, korvane::build::tone_module());
         warm_up.play(1000, 100);
         QTest::qWait(50);
     }
@@ -469,7 +531,7 @@ void TestTone::generator_destroyed_while_playing()
     clock.start();
     {
         QObject owner;
-        auto *tone = new ToneGenerator(&QApplication::beep, &owner);
+        auto *tone = new ToneGenerator(&QApplication::beep, korvane::build::tone_module(), &owner);
         tone->play(1000, 10000);
         QTest::qWait(50);
         tone->play(2000, 10000);
