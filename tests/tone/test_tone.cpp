@@ -102,9 +102,8 @@ private slots:
     void mix_changes_over_smoothly();
 
     void generator_never_blocks();
-    void generator_falls_back_without_a_device();
-    void generator_falls_back_without_its_module_data();
-    void generator_falls_back_without_its_module();
+    void generator_falls_back_data();
+    void generator_falls_back();
     void generator_zero_duration_stops_and_plays_nothing_data();
     void generator_zero_duration_stops_and_plays_nothing();
     void generator_destroyed_while_playing();
@@ -417,59 +416,47 @@ void TestTone::generator_never_blocks()
     QVERIFY(!tone.is_playing());
 }
 
-// Without an audio device each tone is the fallback handed in, run on the
-// generator's thread (the desktop's beep is no call for the audio thread).
-void TestTone::generator_falls_back_without_a_device()
+// Without an audio device, or without the tone's audio module (loaded at the
+// first tone), each tone is the fallback handed in, run on the generator's
+// thread (the desktop's beep is no call for the audio thread), and nothing
+// crashes.
+void TestTone::generator_falls_back_data()
 {
-    if (!korvane::compat::default_audio_output().isNull())
-        QSKIP("an audio device is present: the tone streams instead");
-    int beeps = 0;
-    bool on_its_thread = true;
-    ToneGenerator tone(
-        [&] {
-            ++beeps;
-            on_its_thread = on_its_thread && QThread::currentThread() == thread();
-        },
-        korvane::build::tone_module());
-    tone.play(1000, 10000);
-    QTRY_COMPARE(beeps, 1);
-    tone.play(440, 10000);
-    QTRY_COMPARE(beeps, 2);
-    QVERIFY(on_its_thread);
-}
-
-// The audio module is loaded at the first tone; where it is missing or is
-// not the tone's, every tone is the desktop's beep, on the generator's
-// thread, and nothing crashes.
-void TestTone::generator_falls_back_without_its_module_data()
-{
-    QTest::addColumn<QString>("kind");
-    QTest::newRow("none listed") << QString();
+    QTest::addColumn<QString>("module_kind");
+    QTest::newRow("its module, no audio device") << QStringLiteral("its own");
+    QTest::newRow("no module listed") << QString();
     QTest::newRow("no such file") << QStringLiteral("missing");
     QTest::newRow("not a library") << QStringLiteral("text");
     QTest::newRow("a library without a player") << QStringLiteral("foreign");
 }
 
-void TestTone::generator_falls_back_without_its_module()
+void TestTone::generator_falls_back()
 {
-#ifdef Q_OS_WIN
-    QSKIP("the Windows tone is the system beep, which needs no module");
-#else
-    QFETCH(QString, kind);
+    QFETCH(QString, module_kind);
 
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     QStringList module;
-    if (kind == QLatin1String("missing")) {
-        module << folder.filePath(QStringLiteral("korvane_tone_audio.so"));
-    } else if (kind == QLatin1String("text")) {
-        QFile text(folder.filePath(QStringLiteral("korvane_tone_audio.so")));
-        QVERIFY(text.open(QIODevice::WriteOnly));
-        text.write("not a shared library\n");
-        text.close();
-        module << text.fileName();
-    } else if (kind == QLatin1String("foreign")) {
-        module << QStringLiteral(KORVANE_TEST_FOREIGN_MODULE);
+    if (module_kind == QLatin1String("its own")) {
+        if (!korvane::compat::default_audio_output().isNull())
+            QSKIP("an audio device is present: the tone streams instead");
+        module = korvane::build::tone_module();
+    } else {
+#ifdef Q_OS_WIN
+        QSKIP("the Windows tone is the system beep, which needs no module");
+#else
+        if (module_kind == QLatin1String("missing")) {
+            module << folder.filePath(QStringLiteral("korvane_tone_audio.so"));
+        } else if (module_kind == QLatin1String("text")) {
+            QFile text(folder.filePath(QStringLiteral("korvane_tone_audio.so")));
+            QVERIFY(text.open(QIODevice::WriteOnly));
+            text.write("not a shared library\n");
+            text.close();
+            module << text.fileName();
+        } else if (module_kind == QLatin1String("foreign")) {
+            module << QStringLiteral(KORVANE_TEST_FOREIGN_MODULE);
+        }
+#endif
     }
 
     int beeps = 0;
@@ -484,14 +471,13 @@ void TestTone::generator_falls_back_without_its_module()
         tone.play(1000, 10000);
         QTRY_COMPARE(beeps, 1);
         QTRY_VERIFY(!tone.is_playing());
-        // Looked for once; the next alarm beeps too.
+        // Whatever was found at the first tone serves the next one too.
         tone.play(440, 10000);
         QTRY_COMPARE(beeps, 2);
         tone.stop();
         QVERIFY(!tone.is_playing());
     }
     QVERIFY(on_its_thread);
-#endif
 }
 
 void TestTone::generator_zero_duration_stops_and_plays_nothing_data()
