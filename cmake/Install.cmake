@@ -63,6 +63,9 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# libcurl is loaded at the first sweep, not linked: the library scan cannot
+# see it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4 (>= 7.84.0)")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "${KORVANE_QT_DEB_RECOMMENDS}fonts-noto-color-emoji | fonts-symbola, xdg-utils")
 set(CPACK_STRIP_FILES ON)
 include(CPack)
