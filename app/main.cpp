@@ -14,8 +14,6 @@
 #include <QMessageBox>
 #include <QThread>
 
-#include <curl/curl.h>
-
 #include <cstdio>
 #include <memory>
 
@@ -101,10 +99,6 @@ int run(int argc, char *argv[])
 
 int main(int argc, char *argv[])
 {
-    // Once, before any thread exists: libcurl's global set-up is not safe to
-    // run concurrently with anything else.
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    const int code = run(argc, argv);
-    curl_global_cleanup();
-    return code;
+    // libcurl is loaded and set up by the first sweep (monitor/curl_library.h).
+    return run(argc, argv);
 }

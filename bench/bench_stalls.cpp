@@ -5,6 +5,7 @@
 #include "bench/bench_common.h"
 #include "bench/loopback_server.h"
 #include "bench/window_support.h"
+#include "compat/audio_output.h"
 #include "gui/main_window.h"
 #include "gui/site_rows.h"
 #include "gui/status_banner.h"
@@ -62,6 +63,13 @@ public:
         timer_.stop();
     }
     void mark() { longest_since_mark_ = 0; }
+    // A mark that also counts the next gap from now: what ran before it, on
+    // this thread, is left out of the gaps since the mark.
+    void mark_now()
+    {
+        last_ = bench::Clock::now();
+        longest_since_mark_ = 0;
+    }
     double longest() const { return longest_; }
     double longest_since_mark() const { return longest_since_mark_; }
 
@@ -468,8 +476,12 @@ void reset_from(const QString &root, GapProbe &gaps, int count, Costs &costs)
         costs["a reset"][count] = work_ms;
 }
 
-// Start-up with `count` failing sites: from the first painted frame on,
-// through the first result and the list flasher's first ticks.
+// Start-up with `count` failing sites: from the moment the event loop can
+// first run, once the window is made and shown (in the program, `exec`),
+// through the first frame, the first result and the list flasher's first
+// ticks. The construction before it is one stretch in which no event can run
+// in the program either; its length is in the note, and the whole start to
+// the first frame is the window's start-up row (bench_window.cpp).
 void startup_with(const QString &root, GapProbe &gaps, int count)
 {
     const QTemporaryDir home(root + QStringLiteral("/startup-XXXXXX"));
@@ -485,15 +497,18 @@ void startup_with(const QString &root, GapProbe &gaps, int count)
     gaps.stop();
     outcome.idle_gap = gaps.longest();
     double first_frame_ms = 0;
+    double construction_ms = 0;
     gaps.start();
     QTimer::singleShot(0, [&] {
+        const auto began = bench::Clock::now();
         gui = std::make_unique<KorvaneGUI>();
         watch.watch(gui.get());
         gui->show();
+        construction_ms = bench::ms_since(began);
+        gaps.mark_now();
     });
     const bool painted =
         run_until([&] { return gui && watch.paints() > 0; }, 60000, 0, first_frame_ms);
-    gaps.mark();
     // Found once: the poll below runs every 5 ms on the thread it measures.
     const korvane::SiteRows *rows = painted ? &rows_of(*gui) : nullptr;
     outcome.ended =
@@ -507,9 +522,12 @@ void startup_with(const QString &root, GapProbe &gaps, int count)
     outcome.longest = gaps.longest_since_mark();
     if (!outcome.ended)
         outcome.error = "the first result did not arrive";
-    print("start-up with " + sites_text(count) + " failing sites, after the first frame", outcome,
-          "first frame after " + bench::format_ms(first_frame_ms) +
-              "; the first result and the flasher's ticks for 1.2 s after it");
+    print("start-up with " + sites_text(count) + " failing sites, from the event loop's start",
+          outcome,
+          "before it the constructor and show " + bench::format_ms(construction_ms) +
+              " (before exec in the program); first frame after " +
+              bench::format_ms(first_frame_ms) +
+              "; then the first result and the flasher's ticks for 1.2 s after it");
 }
 
 // A result with every site failing, then the flasher's ticks for 1.2 s.

@@ -7,6 +7,10 @@ configure_file("${PROJECT_SOURCE_DIR}/data/${KORVANE_APP_ID}.metainfo.xml.in"
     "${PROJECT_BINARY_DIR}/${KORVANE_APP_ID}.metainfo.xml" @ONLY)
 
 install(TARGETS korvane RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+# The tone's audio module, where the program looks for it (cmake/BuildConfig.cmake).
+if(TARGET korvane_tone_audio)
+    install(TARGETS korvane_tone_audio LIBRARY DESTINATION "${KORVANE_TONE_MODULE_DIR}")
+endif()
 install(FILES "data/${KORVANE_APP_ID}.desktop"
     DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
 install(FILES "${PROJECT_BINARY_DIR}/${KORVANE_APP_ID}.metainfo.xml"
@@ -59,6 +63,9 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# libcurl is loaded at the first sweep, not linked: the library scan cannot
+# see it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4 (>= 7.84.0)")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "${KORVANE_QT_DEB_RECOMMENDS}fonts-noto-color-emoji | fonts-symbola, xdg-utils")
 set(CPACK_STRIP_FILES ON)
 include(CPack)

@@ -18,5 +18,9 @@ QString company_name();
 // in the test builds the folder named by KORVANE_TEST_HOME, or else one fixed
 // at build time, never the user's own.
 QString store_home();
+// Where the tone's audio module may be, in the order tried: beside the
+// program or where it is installed; in the test builds, where the build put
+// it.
+QStringList tone_module();
 
 } // namespace korvane::build

@@ -1,5 +1,6 @@
 #include "gui/status_banner.h"
 
+#include "config/build_config.h"
 #include "gui/main_window.h"
 #include "gui/site_rows.h"
 #include "gui/window_raise.h"
@@ -42,7 +43,7 @@ StatusBanner::StatusBanner(QLabel *banner, QWidget *window)
     , list_flasher_(new QTimer(this))
     , alert_flasher_(new QTimer(this))
     // Where the tone finds no sound device, the desktop's beep.
-    , tone_(new ToneGenerator(&QApplication::beep, this))
+    , tone_(new ToneGenerator(&QApplication::beep, build::tone_module(), this))
 {
     setObjectName(QStringLiteral("status_banner"));
     connect(list_flasher_, &QTimer::timeout, this, &StatusBanner::tick_list_flash);

@@ -1,9 +1,9 @@
 #include "monitor/site_check.h"
 
+#include "monitor/curl_library.h"
+
 #include <QByteArray>
 #include <QUrl>
-
-#include <curl/curl.h>
 
 #include <algorithm>
 #include <chrono>
@@ -30,6 +30,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Loaded before the first handle is made (check_sites): every call below
+// finds it.
+const CurlLibrary &curl()
+{
+    return *curl_library();
+}
+
 // A long is 32 bits on Windows, and libcurl takes the connect timeout in
 // milliseconds as a long; three weeks is "never" for a person at a desk.
 constexpr qint64 max_timeout_ms = qint64{2000000} * 1000;
@@ -47,17 +54,17 @@ constexpr auto body_keep_time = std::chrono::milliseconds(1000);
 constexpr unsigned int url_flags = CURLU_URLENCODE | CURLU_ALLOW_SPACE | CURLU_NON_SUPPORT_SCHEME;
 
 struct EasyDeleter {
-    void operator()(CURL *handle) const { curl_easy_cleanup(handle); }
+    void operator()(CURL *handle) const { curl().easy_cleanup(handle); }
 };
 using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
 
 struct UrlDeleter {
-    void operator()(CURLU *handle) const { curl_url_cleanup(handle); }
+    void operator()(CURLU *handle) const { curl().url_cleanup(handle); }
 };
 using UrlHandle = std::unique_ptr<CURLU, UrlDeleter>;
 
 struct CurlStringDeleter {
-    void operator()(char *text) const { curl_free(text); }
+    void operator()(char *text) const { curl().free(text); }
 };
 using CurlString = std::unique_ptr<char, CurlStringDeleter>;
 
@@ -238,14 +245,14 @@ int on_connected(void *data, char *, char *, int, int)
 bool host_to_ascii(CURLU *url)
 {
     char *raw = nullptr;
-    if (curl_url_get(url, CURLUPART_HOST, &raw, 0) != CURLUE_OK)
+    if (curl().url_get(url, CURLUPART_HOST, &raw, 0) != CURLUE_OK)
         return true; // no host: the scheme check turns such a URL down
     const CurlString host(raw);
     const QByteArray name(host.get());
     if (std::all_of(name.cbegin(), name.cend(), [](char c) { return (c & 0x80) == 0; }))
         return true;
     const QByteArray ace = QUrl::toAce(QString::fromUtf8(name));
-    return !ace.isEmpty() && curl_url_set(url, CURLUPART_HOST, ace.constData(), 0) == CURLUE_OK;
+    return !ace.isEmpty() && curl().url_set(url, CURLUPART_HOST, ace.constData(), 0) == CURLUE_OK;
 }
 
 // libcurl would turn a blank in the query into '+'; a browser sends %20
@@ -254,14 +261,14 @@ bool set_url(CURLU *url, std::string text)
 {
     for (std::size_t at = 0; (at = text.find(' ', at)) != std::string::npos; at += 3)
         text.replace(at, 1, "%20");
-    return curl_url_set(url, CURLUPART_URL, text.c_str(), url_flags) == CURLUE_OK &&
+    return curl().url_set(url, CURLUPART_URL, text.c_str(), url_flags) == CURLUE_OK &&
            host_to_ascii(url);
 }
 
 bool is_web_scheme(CURLU *url)
 {
     char *raw = nullptr;
-    if (curl_url_get(url, CURLUPART_SCHEME, &raw, 0) != CURLUE_OK)
+    if (curl().url_get(url, CURLUPART_SCHEME, &raw, 0) != CURLUE_OK)
         return false;
     const CurlString scheme(raw);
     const std::string name(scheme.get());
@@ -269,7 +276,7 @@ bool is_web_scheme(CURLU *url)
 }
 
 struct MultiDeleter {
-    void operator()(CURLM *handle) const { curl_multi_cleanup(handle); }
+    void operator()(CURLM *handle) const { curl().multi_cleanup(handle); }
 };
 using MultiHandle = std::unique_ptr<CURLM, MultiDeleter>;
 
@@ -284,37 +291,37 @@ bool configure(CURL *easy, Exchange &exchange, std::chrono::milliseconds timeout
     const std::string agent = user_agent().toStdString();
     bool ok = true;
     const auto set = [&ok](CURLcode code) { ok = ok && code == CURLE_OK; };
-    set(curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L));
+    set(curl().easy_setopt(easy, CURLOPT_NOSIGNAL, 1L));
 #if LIBCURL_VERSION_NUM >= 0x075500
-    set(curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https"));
-    set(curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https"));
+    set(curl().easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https"));
+    set(curl().easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https"));
 #else
-    set(curl_easy_setopt(easy, CURLOPT_PROTOCOLS, long(CURLPROTO_HTTP | CURLPROTO_HTTPS)));
-    set(curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS, long(CURLPROTO_HTTP | CURLPROTO_HTTPS)));
+    set(curl().easy_setopt(easy, CURLOPT_PROTOCOLS, long(CURLPROTO_HTTP | CURLPROTO_HTTPS)));
+    set(curl().easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS, long(CURLPROTO_HTTP | CURLPROTO_HTTPS)));
 #endif
     // Redirects are followed here, so every target's scheme is checked and
     // the response that decides is always known.
-    set(curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L));
-    set(curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L));
-    set(curl_easy_setopt(easy, CURLOPT_USERAGENT, agent.c_str()));
-    set(curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L));
-    set(curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L));
-    set(curl_easy_setopt(easy, CURLOPT_SSL_OPTIONS, tls_options()));
+    set(curl().easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L));
+    set(curl().easy_setopt(easy, CURLOPT_HTTPGET, 1L));
+    set(curl().easy_setopt(easy, CURLOPT_USERAGENT, agent.c_str()));
+    set(curl().easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L));
+    set(curl().easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L));
+    set(curl().easy_setopt(easy, CURLOPT_SSL_OPTIONS, tls_options()));
     // The connect is bounded here; every wait for data after it is bounded
     // by the request loop, and the whole exchange is not (the body is cut
     // short instead).
-    set(curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeout.count())));
+    set(curl().easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeout.count())));
     // A proxy's answer to CONNECT is not the site's head.
-    set(curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L));
-    set(curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_header));
-    set(curl_easy_setopt(easy, CURLOPT_HEADERDATA, &exchange));
-    set(curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_body));
-    set(curl_easy_setopt(easy, CURLOPT_WRITEDATA, &exchange));
-    set(curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, on_progress));
-    set(curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &exchange));
-    set(curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L));
-    set(curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, on_connected));
-    set(curl_easy_setopt(easy, CURLOPT_PREREQDATA, &exchange));
+    set(curl().easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L));
+    set(curl().easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_header));
+    set(curl().easy_setopt(easy, CURLOPT_HEADERDATA, &exchange));
+    set(curl().easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_body));
+    set(curl().easy_setopt(easy, CURLOPT_WRITEDATA, &exchange));
+    set(curl().easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, on_progress));
+    set(curl().easy_setopt(easy, CURLOPT_XFERINFODATA, &exchange));
+    set(curl().easy_setopt(easy, CURLOPT_NOPROGRESS, 0L));
+    set(curl().easy_setopt(easy, CURLOPT_PREREQFUNCTION, on_connected));
+    set(curl().easy_setopt(easy, CURLOPT_PREREQDATA, &exchange));
     return ok;
 }
 
@@ -327,8 +334,8 @@ class Sweep {
 public:
     Sweep(std::chrono::milliseconds timeout, const std::atomic<bool> *cancel)
         : timeout_(timeout)
-        , multi_(curl_multi_init())
-        , template_(curl_easy_init())
+        , multi_(curl().multi_init())
+        , template_(curl().easy_init())
     {
         exchange_.cancel = cancel;
         ready_ = multi_ && template_ && configure(template_.get(), exchange_, timeout);
@@ -340,7 +347,7 @@ public:
     // One URL, with its redirects; true when the final response is 200 to 399.
     bool check(const QString &url)
     {
-        const UrlHandle target(curl_url());
+        const UrlHandle target(curl().url());
         if (!target)
             return false;
         if (!set_url(target.get(), url.toUtf8().toStdString()))
@@ -364,16 +371,16 @@ private:
     // us or by the server, leaves the status standing.
     bool request(CURLU *target)
     {
-        const EasyHandle easy(curl_easy_duphandle(template_.get()));
-        if (!easy || curl_easy_setopt(easy.get(), CURLOPT_CURLU, target) != CURLE_OK)
+        const EasyHandle easy(curl().easy_duphandle(template_.get()));
+        if (!easy || curl().easy_setopt(easy.get(), CURLOPT_CURLU, target) != CURLE_OK)
             return false;
         exchange_.begin_request();
-        if (curl_multi_add_handle(multi_.get(), easy.get()) != CURLM_OK)
+        if (curl().multi_add_handle(multi_.get(), easy.get()) != CURLM_OK)
             return false;
         run();
         // Removed before the handle goes: a finished transfer leaves its
         // connection in the pool, an abandoned one closes it.
-        curl_multi_remove_handle(multi_.get(), easy.get());
+        curl().multi_remove_handle(multi_.get(), easy.get());
         return !exchange_.cancelled && exchange_.head_complete;
     }
 
@@ -383,7 +390,7 @@ private:
     {
         for (;;) {
             int running = 0;
-            if (curl_multi_perform(multi_.get(), &running) != CURLM_OK || running == 0)
+            if (curl().multi_perform(multi_.get(), &running) != CURLM_OK || running == 0)
                 return;
             if (exchange_.cancel_requested() ||
                 (exchange_.head_complete && exchange_.body_done_with()))
@@ -396,8 +403,8 @@ private:
                 wait =
                     std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(timeout_ - idle));
             }
-            if (curl_multi_poll(multi_.get(), nullptr, 0, static_cast<int>(wait.count()),
-                                nullptr) != CURLM_OK)
+            if (curl().multi_poll(multi_.get(), nullptr, 0, static_cast<int>(wait.count()),
+                                  nullptr) != CURLM_OK)
                 return;
         }
     }
@@ -420,6 +427,9 @@ CheckResult check_sites(const QStringList &urls, std::chrono::milliseconds timeo
         if (timeout.count() <= 0)
             return {{}, urls};
         timeout = std::min(timeout, std::chrono::milliseconds(max_timeout_ms));
+        // Without libcurl nothing can be requested.
+        if (!curl_library())
+            return {{}, urls};
         Sweep sweep(timeout, cancel);
         if (!sweep.ready())
             return {{}, urls};

@@ -71,7 +71,7 @@ run_suite() {
     cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKORVANE_BUILD_BENCHMARKS=ON \
         -DKORVANE_BUILD_TESTS=OFF -DKORVANE_QT_VERSION="$version" >/dev/null
     local targets=(korvane_bench_network korvane_bench_window korvane_bench_launch korvane_bench_idle
-        korvane_bench_stalls korvane_bench_import)
+        korvane_bench_stalls korvane_bench_import korvane_bench_tone)
     cmake --build "$build" -j "$(nproc)" --target "${targets[@]}" >/dev/null
     for target in "${targets[@]}"; do
         if [ ! -x "$build/bench/$target" ]; then
@@ -94,8 +94,9 @@ run_suite() {
     run idle "$build/bench/korvane_bench_idle" "${idle_args[@]}"
     run stalls "$build/bench/korvane_bench_stalls"
     run import "$build/bench/korvane_bench_import" --benchmark_color=false
+    run tone "$build/bench/korvane_bench_tone"
     cat "$out"/network.txt "$out"/window.txt "$out"/launch.txt "$out"/idle.txt "$out"/stalls.txt \
-        "$out"/import.txt | grep '^@row' >"$out/rows.tsv" || true
+        "$out"/import.txt "$out"/tone.txt | grep '^@row' >"$out/rows.tsv" || true
 }
 
 for version in "${versions[@]}"; do

@@ -3,6 +3,8 @@
 #include "config/build_config.h"
 #include "storage/store.h"
 #include "tests/support/store_probe.h"
+#include "tests/support/store_seeder.h"
+#include "tests/support/test_http_server.h"
 #include "tests/support/test_main.h"
 
 #include <QCryptographicHash>
@@ -115,6 +117,25 @@ private slots:
         qWarning("the second copy ended with %d: %s", second.exitCode(),
                  second.readAllStandardError().constData());
         return false;
+    }
+
+    // The program links no libcurl: its first sweep loads it, and reaches
+    // every enabled site at once.
+    void first_sweep_reaches_the_sites()
+    {
+        korvane::testing::TestHttpServer server;
+        const QString ok = server.url(QStringLiteral("/200"));
+        const QString missing = server.url(QStringLiteral("/404"));
+        korvane::testing::seed_store_file(korvane::store::store_file(home),
+                                          {{ok, true}, {missing, true}},
+                                          korvane::store::Settings{});
+        auto program = start_program();
+        QVERIFY(program->waitForStarted(5000));
+        QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), 2, 15000);
+        QCOMPARE(server.requests(), (QStringList{QStringLiteral("/200"), QStringLiteral("/404")}));
+        QCOMPARE(program->state(), QProcess::Running);
+        program->kill();
+        program->waitForFinished(5000);
     }
 
     void second_copy_hands_over_to_the_first()

@@ -39,7 +39,9 @@ deb=$(ls "$work"/korvane_*.deb)
 echo "built $(basename "$deb")"
 
 contents=$(dpkg-deb -c "$deb")
-for path in ./usr/bin/korvane \
+# The tone's audio module, where the program looks for it beside its folder.
+libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:[A-Z]*=//p' "$build_dir/CMakeCache.txt")
+for path in ./usr/bin/korvane "./usr/$libdir/korvane/korvane_tone_audio.so" \
     ./usr/share/applications/org.korvane.Korvane.desktop \
     ./usr/share/metainfo/org.korvane.Korvane.metainfo.xml \
     ./usr/share/icons/hicolor/scalable/apps/org.korvane.Korvane.svg \
@@ -52,7 +54,7 @@ done
 
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for library in "libqt${qt}widgets${qt}" libcurl4 libsqlite3-0; do
+for library in "libqt${qt}widgets${qt}" "libqt${qt}multimedia${qt}" libcurl4 libsqlite3-0; do
     grep -q "$library" <<<"$depends" || { echo "no dependency on $library"; exit 1; }
 done
 # A Wayland desktop needs the platform plugin of the package's own Qt, which
@@ -74,6 +76,13 @@ done
 # Unpack into a scratch root, as an install would lay it out.
 dpkg-deb -x "$deb" "$work/root"
 test -x "$work/root/usr/bin/korvane"
+# Qt Multimedia is loaded with the module at the first tone, never at the
+# program's start.
+if command -v readelf >/dev/null 2>&1 &&
+    grep -qi 'multimedia' <<<"$(readelf -dW "$work/root/usr/bin/korvane" | grep NEEDED)"; then
+    echo "korvane itself links Qt Multimedia, which only its tone's module should load"
+    exit 1
+fi
 
 # An optimised build carries the usual hardening (cmake/Hardening.cmake).
 cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$build_dir/CMakeCache.txt"; }

@@ -1,4 +1,5 @@
 #include "compat/audio_output.h"
+#include "config/build_config.h"
 #include "tests/support/test_main.h"
 #include "tone/tone.h"
 
@@ -6,6 +7,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QVector>
 #include <QtTest>
@@ -100,7 +102,8 @@ private slots:
     void mix_changes_over_smoothly();
 
     void generator_never_blocks();
-    void generator_falls_back_without_a_device();
+    void generator_falls_back_data();
+    void generator_falls_back();
     void generator_zero_duration_stops_and_plays_nothing_data();
     void generator_zero_duration_stops_and_plays_nothing();
     void generator_destroyed_while_playing();
@@ -389,7 +392,7 @@ void TestTone::mix_changes_over_smoothly()
 // and shows nothing.
 void TestTone::generator_never_blocks()
 {
-    ToneGenerator tone(&QApplication::beep);
+    ToneGenerator tone(&QApplication::beep, korvane::build::tone_module());
     QElapsedTimer clock;
 
     clock.start();
@@ -413,22 +416,67 @@ void TestTone::generator_never_blocks()
     QVERIFY(!tone.is_playing());
 }
 
-// Without an audio device each tone is the fallback handed in, run on the
-// generator's thread (the desktop's beep is no call for the audio thread).
-void TestTone::generator_falls_back_without_a_device()
+// Without an audio device, or without the tone's audio module (loaded at the
+// first tone), each tone is the fallback handed in, run on the generator's
+// thread (the desktop's beep is no call for the audio thread), and nothing
+// crashes.
+void TestTone::generator_falls_back_data()
 {
-    if (!korvane::compat::default_audio_output().isNull())
-        QSKIP("an audio device is present: the tone streams instead");
+    QTest::addColumn<QString>("module_kind");
+    QTest::newRow("its module, no audio device") << QStringLiteral("its own");
+    QTest::newRow("no module listed") << QString();
+    QTest::newRow("no such file") << QStringLiteral("missing");
+    QTest::newRow("not a library") << QStringLiteral("text");
+    QTest::newRow("a library without a player") << QStringLiteral("foreign");
+}
+
+void TestTone::generator_falls_back()
+{
+    QFETCH(QString, module_kind);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QStringList module;
+    if (module_kind == QLatin1String("its own")) {
+        if (!korvane::compat::default_audio_output().isNull())
+            QSKIP("an audio device is present: the tone streams instead");
+        module = korvane::build::tone_module();
+    } else {
+#ifdef Q_OS_WIN
+        QSKIP("the Windows tone is the system beep, which needs no module");
+#else
+        if (module_kind == QLatin1String("missing")) {
+            module << folder.filePath(QStringLiteral("korvane_tone_audio.so"));
+        } else if (module_kind == QLatin1String("text")) {
+            QFile text(folder.filePath(QStringLiteral("korvane_tone_audio.so")));
+            QVERIFY(text.open(QIODevice::WriteOnly));
+            text.write("not a shared library\n");
+            text.close();
+            module << text.fileName();
+        } else if (module_kind == QLatin1String("foreign")) {
+            module << QStringLiteral(KORVANE_TEST_FOREIGN_MODULE);
+        }
+#endif
+    }
+
     int beeps = 0;
     bool on_its_thread = true;
-    ToneGenerator tone([&] {
-        ++beeps;
-        on_its_thread = on_its_thread && QThread::currentThread() == thread();
-    });
-    tone.play(1000, 10000);
-    QTRY_COMPARE(beeps, 1);
-    tone.play(440, 10000);
-    QTRY_COMPARE(beeps, 2);
+    {
+        ToneGenerator tone(
+            [&] {
+                ++beeps;
+                on_its_thread = on_its_thread && QThread::currentThread() == thread();
+            },
+            module);
+        tone.play(1000, 10000);
+        QTRY_COMPARE(beeps, 1);
+        QTRY_VERIFY(!tone.is_playing());
+        // Whatever was found at the first tone serves the next one too.
+        tone.play(440, 10000);
+        QTRY_COMPARE(beeps, 2);
+        tone.stop();
+        QVERIFY(!tone.is_playing());
+    }
     QVERIFY(on_its_thread);
 }
 
@@ -444,7 +492,7 @@ void TestTone::generator_zero_duration_stops_and_plays_nothing()
 {
     QFETCH(qint64, duration_ms);
 
-    ToneGenerator tone(&QApplication::beep);
+    ToneGenerator tone(&QApplication::beep, korvane::build::tone_module());
     tone.play(1000, 10000);
     tone.play(1000, duration_ms);
     QVERIFY(!tone.is_playing());
@@ -458,7 +506,7 @@ void TestTone::generator_destroyed_while_playing()
 {
     // Warm up whatever the audio back end keeps for the process.
     {
-        ToneGenerator warm_up(&QApplication::beep);
+        ToneGenerator warm_up(&QApplication::beep, korvane::build::tone_module());
         warm_up.play(1000, 100);
         QTest::qWait(50);
     }
@@ -469,7 +517,7 @@ void TestTone::generator_destroyed_while_playing()
     clock.start();
     {
         QObject owner;
-        auto *tone = new ToneGenerator(&QApplication::beep, &owner);
+        auto *tone = new ToneGenerator(&QApplication::beep, korvane::build::tone_module(), &owner);
         tone->play(1000, 10000);
         QTest::qWait(50);
         tone->play(2000, 10000);

@@ -1,4 +1,5 @@
 #include "compat/audio_output.h"
+#include "config/build_config.h"
 #include "tests/support/pulse_sink.h"
 #include "tests/support/recorded_tone.h"
 #include "tests/support/test_main.h"
@@ -94,7 +95,7 @@ void TestTonePulse::replacing_tone_changes_over_at_once_without_a_click()
 {
     QFETCH(int, latency_ms);
 
-    ToneGenerator tone(&QApplication::beep);
+    ToneGenerator tone(&QApplication::beep, korvane::build::tone_module());
     const qint64 first = play_and_hear(tone, 600, 10000);
     QVERIFY2(first >= 0, "the first tone was never heard");
     QTest::qWait(300);
@@ -142,7 +143,7 @@ void TestTonePulse::stream_of_tones_keeps_sounding()
 {
     QFETCH(int, latency_ms);
 
-    ToneGenerator tone(&QApplication::beep);
+    ToneGenerator tone(&QApplication::beep, korvane::build::tone_module());
     const qint64 called = sink_.frames();
     int calls = 0;
     QTimer results;
@@ -193,7 +194,7 @@ void TestTonePulse::tone_ends_and_releases_the_output()
 {
     QFETCH(int, latency_ms);
 
-    ToneGenerator tone(&QApplication::beep);
+    ToneGenerator tone(&QApplication::beep, korvane::build::tone_module());
     const qint64 onset = play_and_hear(tone, 800, 300);
     QVERIFY2(onset >= 0, "the tone was never heard");
     QTRY_VERIFY_WITH_TIMEOUT(!tone.is_playing(), 5000);
@@ -225,7 +226,7 @@ void TestTonePulse::stopping_fades_the_tone_out_at_once()
     // A pitch whose waves do not fit whole in the output's buffer or the
     // sink's fragments, so that a cut there falls mid-wave.
     constexpr int hz = 633;
-    ToneGenerator tone(&QApplication::beep);
+    ToneGenerator tone(&QApplication::beep, korvane::build::tone_module());
     const qint64 onset = play_and_hear(tone, hz, 30000);
     QVERIFY2(onset >= 0, "the tone was never heard");
     QTest::qWait(300);

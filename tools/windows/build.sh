@@ -96,6 +96,8 @@ cp "$build/app/korvane.exe" "$layout/"
 # icon reader. Its tone is the system beep, so neither Qt Multimedia nor its
 # audio plugin goes with it.
 copy_plugins "$layout" platforms/qwindows.dll styles/qwindowsvistastyle.dll imageformats/qico.dll
+# libcurl, which the program loads at its first sweep instead of linking it.
+cp "$(find_dll libcurl-4.dll)" "$layout/"
 mapfile -t loaded < <(find "$layout" -name '*.exe' -o -name '*.dll')
 copy_dlls "$layout" "${loaded[@]}"
 
