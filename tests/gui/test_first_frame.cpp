@@ -3,41 +3,10 @@
 // once the window has been drawn, and still starts, once, when the window is
 // never shown at all.
 #include "tests/gui/ui_fixture.h"
+#include "tests/support/first_paint.h"
 #include "tests/support/test_main.h"
 
-#include <QEvent>
-
 using namespace ui_test;
-
-namespace {
-
-// The window's first paint, and the sweep's worker as it stood then.
-class FirstPaint : public QObject {
-public:
-    explicit FirstPaint(KorvaneGUI &gui)
-        : gui_(gui)
-    {
-        gui.installEventFilter(this);
-    }
-
-    bool painted = false;
-    int worker_at_paint = -1;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == &gui_ && event->type() == QEvent::Paint && !painted) {
-            painted = true;
-            worker_at_paint = worker_number(gui_);
-        }
-        return false;
-    }
-
-private:
-    KorvaneGUI &gui_;
-};
-
-} // namespace
 
 class TestFirstFrame : public QObject {
     Q_OBJECT
@@ -47,11 +16,14 @@ private slots:
     {
         seed_store({{refused("a"), true}});
         KorvaneGUI gui;
-        FirstPaint paint(gui);
+        // The sweep's worker as it stands at the first paint.
+        int worker_at_paint = -1;
+        const korvane::testing::FirstPaint paint(gui,
+                                                 [&] { worker_at_paint = worker_number(gui); });
         gui.show();
         QVERIFY(QTest::qWaitForWindowExposed(&gui));
-        QTRY_VERIFY(paint.painted);
-        QCOMPARE(paint.worker_at_paint, 0);
+        QTRY_VERIFY(paint.painted());
+        QCOMPARE(worker_at_paint, 0);
 
         // Right after it, and once: the first result comes from worker 1.
         QVERIFY(wait_first_result(gui));
