@@ -6,6 +6,7 @@
 #include "gui/light_palette.h"
 #include "gui/link_focus.h"
 #include "gui/short_screen.h"
+#include "gui/site_list_accessible.h"
 #include "gui/site_rows.h"
 #include "gui/status_banner.h"
 #include "gui/trailing_row.h"
@@ -197,8 +198,12 @@ void KorvaneGUI::add_site_list(Column &column)
     column.layout->addWidget(list_heading);
     add_section_gap(column.layout);
 
-    website_list = new QListView(column.central);
+    // The list and its rows get their interfaces for screen readers by their
+    // names, given before the list has a parent.
+    korvane::install_site_list_accessibility();
+    website_list = new QListView;
     website_list->setObjectName(QStringLiteral("website_list"));
+    website_list->setParent(column.central);
     website_list->setStyleSheet(korvane::looks::site_list());
     website_list->setAccessibleName(QStringLiteral("Monitored websites"));
     list_heading->setBuddy(website_list);

@@ -349,6 +349,8 @@ void SiteRows::refresh()
             made.checkbox->setChecked(enabled);
         }
     }
+    // What a screen reader reads of each row follows the result and flags.
+    model_->take_states();
     QItemSelectionModel *selection = list_->selectionModel();
     if (selection && (selection->hasSelection() || selection->currentIndex().isValid()))
         selection->clear();
@@ -394,8 +396,12 @@ void SiteRows::measure_row_height()
 
 RowWidgets SiteRows::make_widget(const QString &url, const SiteRow &look, bool enabled, int row)
 {
-    // Made inside the viewport: reparenting a finished row restyles it all.
-    auto *widget = new QWidget(list_->viewport());
+    // Named before it has a parent, so that a screen reader meets it as a
+    // row from the start (site_list_accessible.cpp); put inside the viewport
+    // while empty: reparenting a finished row restyles it all.
+    auto *widget = new QWidget;
+    widget->setObjectName(QStringLiteral("site_row"));
+    widget->setParent(list_->viewport());
 
     auto *remove_button = new QPushButton(QStringLiteral("\u2715 REMOVE"), widget);
     remove_button->setFont(QFont(QStringLiteral("Arial"), 11, QFont::Bold));

@@ -10,10 +10,12 @@ namespace korvane {
 class MonitorSession;
 
 // The session's list as a list model: row `i` is the session's site at `i`,
-// its text the site's URL. It holds no copy of the list, so that another
-// list of any length is a reset and nothing more; its owner tells it, after
-// the session changed the list, which way the rows changed. Until then the
-// rows it reports are the ones it was last told of.
+// its text the site's URL; what a screen reader reads of it adds the site's
+// state ("available", "unavailable", "disabled"), made from the session's
+// outcome and flag at that place when it is asked for. It holds no copy of the list, so that
+// another list of any length is a reset and nothing more; its owner tells it, after the session
+// changed the list, which way the rows changed. Until then the rows it reports are the ones it was
+// last told of.
 class SiteListModel : public QAbstractListModel {
     Q_OBJECT
 
@@ -31,8 +33,15 @@ public:
     // The session added the site at `row`, or took the one at `row` out.
     void take_added(int row);
     void take_removed(int row);
+    // A result, or flags changed: every row's state may read otherwise now,
+    // told in one signal for the whole list.
+    void take_states();
 
 private:
+    // The state word of the session's site at `at`; none before a result
+    // has reached it.
+    QString state_of(std::size_t at) const;
+
     const MonitorSession &session_;
     std::function<QString(const QString &)> shown_url_;
     int rows_ = 0;
