@@ -349,8 +349,6 @@ void SiteRows::refresh()
             made.checkbox->setChecked(enabled);
         }
     }
-    // What a screen reader reads of each row follows the result and flags.
-    model_->take_states();
     QItemSelectionModel *selection = list_->selectionModel();
     if (selection && (selection->hasSelection() || selection->currentIndex().isValid()))
         selection->clear();

@@ -69,13 +69,6 @@ QString SiteListModel::state_of(std::size_t at) const
     return {};
 }
 
-void SiteListModel::take_states()
-{
-    if (rows_ > 0)
-        emit dataChanged(index(0), index(rows_ - 1),
-                         {Qt::AccessibleTextRole, Qt::AccessibleDescriptionRole});
-}
-
 void SiteListModel::take_list()
 {
     beginResetModel();

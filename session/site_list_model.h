@@ -10,12 +10,16 @@ namespace korvane {
 class MonitorSession;
 
 // The session's list as a list model: row `i` is the session's site at `i`,
-// its text the site's URL; what a screen reader reads of it adds the site's
-// state ("available", "unavailable", "disabled"), made from the session's
-// outcome and flag at that place when it is asked for. It holds no copy of the list, so that
-// another list of any length is a reset and nothing more; its owner tells it, after the session
-// changed the list, which way the rows changed. Until then the rows it reports are the ones it was
-// last told of.
+// its text the site's URL. It holds no copy of the list, so that another
+// list of any length is a reset and nothing more; its owner tells it, after
+// the session changed the list, which way the rows changed. Until then the
+// rows it reports are the ones it was last told of.
+//
+// What a screen reader reads of a row adds the site's state ("available",
+// "unavailable", "disabled"), made from the session's outcome and flag at
+// that place when it is asked for. A result tells the views nothing: a
+// screen reader reads the state when it visits a row, and a signal for the
+// whole list would have the list repaint every row at every result.
 class SiteListModel : public QAbstractListModel {
     Q_OBJECT
 
@@ -33,9 +37,6 @@ public:
     // The session added the site at `row`, or took the one at `row` out.
     void take_added(int row);
     void take_removed(int row);
-    // A result, or flags changed: every row's state may read otherwise now,
-    // told in one signal for the whole list.
-    void take_states();
 
 private:
     // The state word of the session's site at `at`; none before a result

@@ -134,8 +134,7 @@ private slots:
     }
 
     // What a screen reader reads of a row: the URL and the state the
-    // session holds at its place, read when asked; a result is one signal
-    // for the whole list.
+    // session holds at its place, read when asked, with nothing to be told.
     void rows_read_their_state()
     {
         SiteListModel model(*session, &marked);
@@ -146,16 +145,11 @@ private slots:
         // Before a result has reached it, a row says only its URL.
         QCOMPARE(reads(0), marked(seeded.at(0)) + " | ");
 
-        QSignalSpy changed(&model, &SiteListModel::dataChanged);
         QVERIFY(session->set_enabled(2, false));
         session->take_result({{seeded.at(0)}, {seeded.at(1), seeded.at(2)}});
-        model.take_states();
         QCOMPARE(reads(0), marked(seeded.at(0)) + ", available | available");
         QCOMPARE(reads(1), marked(seeded.at(1)) + ", unavailable | unavailable");
         QCOMPARE(reads(2), marked(seeded.at(2)) + ", disabled | disabled");
-        QCOMPARE(changed.count(), 1);
-        QCOMPARE(changed.at(0).at(0).toModelIndex(), model.index(0));
-        QCOMPARE(changed.at(0).at(1).toModelIndex(), model.index(seeded.size() - 1));
 
         // The next result reads at once, and the flag too.
         session->take_result({{seeded.at(1)}, {seeded.at(0)}});
