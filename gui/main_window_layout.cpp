@@ -198,12 +198,10 @@ void KorvaneGUI::add_site_list(Column &column)
     column.layout->addWidget(list_heading);
     add_section_gap(column.layout);
 
-    // The list and its rows get their interfaces for screen readers by their
-    // names, given before the list has a parent.
-    korvane::install_site_list_accessibility();
-    website_list = new QListView;
+    website_list = new QListView(column.central);
     website_list->setObjectName(QStringLiteral("website_list"));
-    website_list->setParent(column.central);
+    // What a screen reader finds of the list and its rows.
+    korvane::install_site_list_accessibility(website_list);
     website_list->setStyleSheet(korvane::looks::site_list());
     website_list->setAccessibleName(QStringLiteral("Monitored websites"));
     list_heading->setBuddy(website_list);

@@ -19,11 +19,9 @@ namespace korvane {
 
 namespace {
 
-// The names the list and a row widget are made with (main_window_layout.cpp,
-// site_rows.cpp): set before they have a parent, so that an interface is
-// never made for them under another name.
+// The list's name (main_window_layout.cpp); a row is a plain widget in its
+// viewport (site_rows.cpp).
 const char list_name[] = "website_list";
-const char row_name[] = "site_row";
 
 QListView *list_of_row(const QWidget *row)
 {
@@ -243,7 +241,7 @@ QAccessibleInterface *site_list_factory(const QString &key, QObject *object)
         return nullptr;
     if (key == QLatin1String("QListView") && object->objectName() == QLatin1String(list_name))
         return new SiteListAccessible(static_cast<QListView *>(object));
-    if (key == QLatin1String("QWidget") && object->objectName() == QLatin1String(row_name)) {
+    if (key == QLatin1String("QWidget")) {
         auto *row = static_cast<QWidget *>(object);
         if (QListView *list = list_of_row(row))
             return new RealisedRow(row, list);
@@ -253,9 +251,18 @@ QAccessibleInterface *site_list_factory(const QString &key, QObject *object)
 
 } // namespace
 
-void install_site_list_accessibility()
+void install_site_list_accessibility(QListView *list)
 {
     QAccessible::installFactory(&site_list_factory);
+    // A screen reader listening may have had the list's interface made while
+    // it had no name yet: it is made again, as ours.
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleInterface *made = QAccessible::queryAccessibleInterface(list);
+    if (made && !dynamic_cast<SiteListAccessible *>(made)) {
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+        QAccessible::queryAccessibleInterface(list);
+    }
 }
 
 } // namespace korvane

@@ -216,11 +216,10 @@ bool SiteRows::enabled(int row) const
     return std::size_t(row) >= sites.size() || sites[std::size_t(row)].enabled;
 }
 
-const QString &SiteRows::url(int row) const
+QString SiteRows::url(int row) const
 {
-    static const QString none;
     const std::vector<store::Site> &sites = gui_.session().sites();
-    return std::size_t(row) < sites.size() ? sites[std::size_t(row)].url : none;
+    return std::size_t(row) < sites.size() ? sites[std::size_t(row)].url : QString();
 }
 
 QVector<int> SiteRows::flashing_rows() const
@@ -394,12 +393,8 @@ void SiteRows::measure_row_height()
 
 RowWidgets SiteRows::make_widget(const QString &url, const SiteRow &look, bool enabled, int row)
 {
-    // Named before it has a parent, so that a screen reader meets it as a
-    // row from the start (site_list_accessible.cpp); put inside the viewport
-    // while empty: reparenting a finished row restyles it all.
-    auto *widget = new QWidget;
-    widget->setObjectName(QStringLiteral("site_row"));
-    widget->setParent(list_->viewport());
+    // Made inside the viewport: reparenting a finished row restyles it all.
+    auto *widget = new QWidget(list_->viewport());
 
     auto *remove_button = new QPushButton(QStringLiteral("\u2715 REMOVE"), widget);
     remove_button->setFont(QFont(QStringLiteral("Arial"), 11, QFont::Bold));
