@@ -6,6 +6,7 @@
 #include "gui/light_palette.h"
 #include "gui/link_focus.h"
 #include "gui/short_screen.h"
+#include "gui/site_list_accessible.h"
 #include "gui/site_rows.h"
 #include "gui/status_banner.h"
 #include "gui/trailing_row.h"
@@ -199,6 +200,8 @@ void KorvaneGUI::add_site_list(Column &column)
 
     website_list = new QListView(column.central);
     website_list->setObjectName(QStringLiteral("website_list"));
+    // What a screen reader finds of the list and its rows.
+    korvane::install_site_list_accessibility(website_list);
     website_list->setStyleSheet(korvane::looks::site_list());
     website_list->setAccessibleName(QStringLiteral("Monitored websites"));
     list_heading->setBuddy(website_list);

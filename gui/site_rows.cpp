@@ -216,11 +216,10 @@ bool SiteRows::enabled(int row) const
     return std::size_t(row) >= sites.size() || sites[std::size_t(row)].enabled;
 }
 
-const QString &SiteRows::url(int row) const
+QString SiteRows::url(int row) const
 {
-    static const QString none;
     const std::vector<store::Site> &sites = gui_.session().sites();
-    return std::size_t(row) < sites.size() ? sites[std::size_t(row)].url : none;
+    return std::size_t(row) < sites.size() ? sites[std::size_t(row)].url : QString();
 }
 
 QVector<int> SiteRows::flashing_rows() const
