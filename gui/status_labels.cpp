@@ -7,42 +7,35 @@ namespace korvane {
 
 namespace {
 
-class BannerAccessible : public QAccessibleWidget {
+// A label whose text is read as one of its texts for the tool, under a role
+// of its own.
+class LabelAccessible : public QAccessibleWidget {
 public:
-    explicit BannerAccessible(QLabel *banner)
-        : QAccessibleWidget(banner, QAccessible::StatusBar)
+    LabelAccessible(QLabel *label, QAccessible::Role role, QAccessible::Text shown_as)
+        : QAccessibleWidget(label, role)
+        , shown_as_(shown_as)
     {
     }
 
     QString text(QAccessible::Text kind) const override
     {
-        if (kind == QAccessible::Name)
+        if (kind == shown_as_)
             return static_cast<const QLabel *>(widget())->text();
         return QAccessibleWidget::text(kind);
     }
-};
 
-class CountdownAccessible : public QAccessibleWidget {
-public:
-    explicit CountdownAccessible(QLabel *countdown)
-        : QAccessibleWidget(countdown, QAccessible::StaticText)
-    {
-    }
-
-    QString text(QAccessible::Text kind) const override
-    {
-        if (kind == QAccessible::Description)
-            return static_cast<const QLabel *>(widget())->text();
-        return QAccessibleWidget::text(kind);
-    }
+private:
+    QAccessible::Text shown_as_;
 };
 
 QAccessibleInterface *status_label_accessible(const QString &class_name, QObject *object)
 {
     if (class_name == QLatin1String(BannerLabel::staticMetaObject.className()))
-        return new BannerAccessible(static_cast<BannerLabel *>(object));
+        return new LabelAccessible(static_cast<BannerLabel *>(object), QAccessible::StatusBar,
+                                   QAccessible::Name);
     if (class_name == QLatin1String(CountdownLabel::staticMetaObject.className()))
-        return new CountdownAccessible(static_cast<CountdownLabel *>(object));
+        return new LabelAccessible(static_cast<CountdownLabel *>(object), QAccessible::StaticText,
+                                   QAccessible::Description);
     return nullptr;
 }
 

@@ -210,29 +210,25 @@ private slots:
         auto gui = open_quiet_window();
         QVERIFY(gui);
 
-        QCOMPARE(read_name(widget<QPushButton>(*gui, "pause_button")),
-                 QStringLiteral("Pause monitoring"));
+        // The PAUSE button, and the dot beside it, whose colour says the same.
+        const auto pause_names = [&gui] {
+            return QStringList{read_name(widget<QPushButton>(*gui, "pause_button")),
+                               read_name(widget<QLabel>(*gui, "monitor_indicator"))};
+        };
+        const QStringList running{QStringLiteral("Pause monitoring"),
+                                  QStringLiteral("Monitoring active")};
+        QCOMPARE(pause_names(), running);
         click(*gui, "pause_button");
-        QCOMPARE(read_name(widget<QPushButton>(*gui, "pause_button")),
-                 QStringLiteral("Resume monitoring"));
+        QCOMPARE(pause_names(), (QStringList{QStringLiteral("Resume monitoring"),
+                                             QStringLiteral("Monitoring paused")}));
         click(*gui, "pause_button");
-        QCOMPARE(read_name(widget<QPushButton>(*gui, "pause_button")),
-                 QStringLiteral("Pause monitoring"));
+        QCOMPARE(pause_names(), running);
 
         QCOMPARE(read_name(widget<QPushButton>(*gui, "sound_button")), QStringLiteral("Sound off"));
         click(*gui, "sound_button");
         QCOMPARE(read_name(widget<QPushButton>(*gui, "sound_button")), QStringLiteral("Sound on"));
         click(*gui, "sound_button");
         QCOMPARE(read_name(widget<QPushButton>(*gui, "sound_button")), QStringLiteral("Sound off"));
-
-        QCOMPARE(read_name(widget<QLabel>(*gui, "monitor_indicator")),
-                 QStringLiteral("Monitoring active"));
-        click(*gui, "pause_button");
-        QCOMPARE(read_name(widget<QLabel>(*gui, "monitor_indicator")),
-                 QStringLiteral("Monitoring paused"));
-        click(*gui, "pause_button");
-        QCOMPARE(read_name(widget<QLabel>(*gui, "monitor_indicator")),
-                 QStringLiteral("Monitoring active"));
 
         deliver_result(*gui, {}, {a});
         QCOMPARE(read_name(widget<QLabel>(*gui, "status_display")),
