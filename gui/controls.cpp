@@ -39,8 +39,12 @@ void KorvaneGUI::update_monitor_indicator()
 {
     if (!monitor_indicator)
         return;
-    monitor_indicator->setStyleSheet(session_->paused() ? korvane::looks::yellow_dot()
-                                                        : korvane::looks::green_dot());
+    const bool paused = session_->paused();
+    monitor_indicator->setStyleSheet(paused ? korvane::looks::yellow_dot()
+                                            : korvane::looks::green_dot());
+    // Its colour is all it shows; a screen reader gets the same in words.
+    monitor_indicator->setAccessibleName(paused ? tr("Monitoring paused")
+                                                : tr("Monitoring active"));
 }
 
 void KorvaneGUI::toggle_sound()

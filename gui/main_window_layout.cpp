@@ -9,6 +9,7 @@
 #include "gui/site_list_accessible.h"
 #include "gui/site_rows.h"
 #include "gui/status_banner.h"
+#include "gui/status_labels.h"
 #include "gui/trailing_row.h"
 #include "gui/wrapping_row.h"
 #include "ui/looks.h"
@@ -223,15 +224,13 @@ void KorvaneGUI::add_site_list(Column &column)
 
 void KorvaneGUI::add_banner(Column &column)
 {
-    // Named by its role; the description carries the text, as the banner
-    // keeps it.
-    status_display = new QLabel(QStringLiteral("ALL SITES AVAILABLE"), column.central);
+    // Read as a status element named by its text (status_labels.h).
+    status_display = new korvane::BannerLabel(column.central);
     status_display->setObjectName(QStringLiteral("status_display"));
+    status_display->setText(QStringLiteral("ALL SITES AVAILABLE"));
     status_display->setFont(column.title_font);
     status_display->setStyleSheet(korvane::looks::banner_green());
     status_display->setAlignment(Qt::AlignCenter);
-    status_display->setAccessibleName(QStringLiteral("Site status"));
-    status_display->setAccessibleDescription(status_display->text());
     column.layout->addWidget(status_display);
     status_banner_ = new korvane::StatusBanner(status_display, this);
     connect(status_banner_, &korvane::StatusBanner::list_flashed, site_rows,
@@ -256,16 +255,16 @@ void KorvaneGUI::add_control_row(Column &column)
     monitor_indicator = new QLabel(central);
     monitor_indicator->setObjectName(QStringLiteral("monitor_indicator"));
     monitor_indicator->setFixedSize(20, 20);
-    monitor_indicator->setStyleSheet(korvane::looks::green_dot());
+    update_monitor_indicator();
     control_row->addWidget(monitor_indicator);
     control_row->addItem(new QSpacerItem(20, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    // The countdown and the status line keep their changing texts as their
-    // names (many commands write the status line); the description says what
-    // they are.
-    countdown_label =
-        heading(QString(), column.label_font, korvane::looks::dark_blue_text(), central);
+    // The countdown keeps one name and gives its time when asked
+    // (status_labels.h). The status line keeps its changing text as its name
+    // (many commands write it); the description says what it is.
+    countdown_label = new korvane::CountdownLabel(central);
+    countdown_label->setFont(column.label_font);
+    countdown_label->setStyleSheet(korvane::looks::dark_blue_text());
     countdown_label->setObjectName(QStringLiteral("countdown_label"));
-    countdown_label->setAccessibleDescription(QStringLiteral("Time to the next check"));
     update_countdown_display();
     control_row->addWidget(countdown_label);
     // Where even its own line is too narrow for a long text, the status line

@@ -58,8 +58,11 @@ void StatusBanner::start()
 
 void StatusBanner::show_result(const QStringList &failing, const store::Settings &settings)
 {
-    // The tray's tooltip says the same text.
-    banner_->setText(text::banner_text(int(failing.size())));
+    // The tray's tooltip says the same text. The label tells the assistive
+    // tools of a new text only, so the same count again is no news.
+    const QString text = text::banner_text(int(failing.size()));
+    if (banner_->text() != text)
+        banner_->setText(text);
     if (failing.isEmpty()) {
         set_look(Look::green);
         alert_flasher_->stop();
@@ -72,8 +75,6 @@ void StatusBanner::show_result(const QStringList &failing, const store::Settings
         if (settings.sound_enabled)
             play_alert_sound(settings);
     }
-    // A screen reader reads the banner's text as its description.
-    banner_->setAccessibleDescription(banner_->text());
 }
 
 void StatusBanner::ask_for_attention(const QStringList &failing)

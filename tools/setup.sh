@@ -38,8 +38,9 @@ test_packages=(
     # headless Wayland compositor
     openssl sqlite3 xvfb xauth x11-utils weston python3
     # the tone recorded from a sound server of the test's own; a private
-    # session bus for the desktop notification and the tray
-    pulseaudio pulseaudio-utils dbus-daemon
+    # session bus for the desktop notification and the tray, and on it the
+    # accessibility bus and its registry for the screen reader's view
+    pulseaudio pulseaudio-utils dbus-daemon at-spi2-core
     # packaging checks: validators, .deb tools
     desktop-file-utils appstream dpkg-dev lintian imagemagick
     # the screenshots: a desktop's colour, a panel with an XEmbed tray, a

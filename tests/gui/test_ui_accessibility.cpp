@@ -34,6 +34,12 @@ QString read_description(QWidget *widget)
     return face ? face->text(QAccessible::Description) : QStringLiteral("<nothing to read>");
 }
 
+QAccessible::Role read_role(QWidget *widget)
+{
+    QAccessibleInterface *face = widget ? QAccessible::queryAccessibleInterface(widget) : nullptr;
+    return face ? face->role() : QAccessible::NoRole;
+}
+
 bool has_pictograph(const QString &text)
 {
     const QVector<uint> code_points = text.toUcs4();
@@ -233,17 +239,21 @@ private slots:
             QCOMPARE(read_name(input) + QLatin1Char(':'), label->text());
         }
 
-        // The banner is named by its role and described by its text; the
-        // status line and the countdown are read as their texts.
-        QCOMPARE(read_name(widget<QLabel>(*gui, "status_display")), QStringLiteral("Site status"));
-        QCOMPARE(read_description(widget<QLabel>(*gui, "status_display")),
+        // The banner is a status element named by its text; the status line
+        // is read as its text; the countdown keeps one name and gives its
+        // time when asked; the dot says whether monitoring runs.
+        QCOMPARE(read_role(widget<QLabel>(*gui, "status_display")), QAccessible::StatusBar);
+        QCOMPARE(read_name(widget<QLabel>(*gui, "status_display")),
                  widget<QLabel>(*gui, "status_display")->text());
         QCOMPARE(read_name(widget<QLabel>(*gui, "status_label")),
                  widget<QLabel>(*gui, "status_label")->text());
         QCOMPARE(read_description(widget<QLabel>(*gui, "status_label")),
                  QStringLiteral("Status line"));
-        QCOMPARE(read_name(widget<QLabel>(*gui, "countdown_label")),
+        QCOMPARE(read_name(widget<QLabel>(*gui, "countdown_label")), QStringLiteral("Next check"));
+        QCOMPARE(read_description(widget<QLabel>(*gui, "countdown_label")),
                  widget<QLabel>(*gui, "countdown_label")->text());
+        QCOMPARE(read_name(widget<QLabel>(*gui, "monitor_indicator")),
+                 QStringLiteral("Monitoring active"));
     }
 
     void names_follow_the_state()
@@ -252,14 +262,19 @@ private slots:
         auto gui = open_quiet_window();
         QVERIFY(gui);
 
-        QCOMPARE(read_name(widget<QPushButton>(*gui, "pause_button")),
-                 QStringLiteral("Pause monitoring"));
+        // The PAUSE button, and the dot beside it, whose colour says the same.
+        const auto pause_names = [&gui] {
+            return QStringList{read_name(widget<QPushButton>(*gui, "pause_button")),
+                               read_name(widget<QLabel>(*gui, "monitor_indicator"))};
+        };
+        const QStringList running{QStringLiteral("Pause monitoring"),
+                                  QStringLiteral("Monitoring active")};
+        QCOMPARE(pause_names(), running);
         click(*gui, "pause_button");
-        QCOMPARE(read_name(widget<QPushButton>(*gui, "pause_button")),
-                 QStringLiteral("Resume monitoring"));
+        QCOMPARE(pause_names(), (QStringList{QStringLiteral("Resume monitoring"),
+                                             QStringLiteral("Monitoring paused")}));
         click(*gui, "pause_button");
-        QCOMPARE(read_name(widget<QPushButton>(*gui, "pause_button")),
-                 QStringLiteral("Pause monitoring"));
+        QCOMPARE(pause_names(), running);
 
         QCOMPARE(read_name(widget<QPushButton>(*gui, "sound_button")), QStringLiteral("Sound off"));
         click(*gui, "sound_button");
@@ -268,12 +283,15 @@ private slots:
         QCOMPARE(read_name(widget<QPushButton>(*gui, "sound_button")), QStringLiteral("Sound off"));
 
         deliver_result(*gui, {}, {a});
-        QCOMPARE(read_name(widget<QLabel>(*gui, "status_display")), QStringLiteral("Site status"));
-        QCOMPARE(read_description(widget<QLabel>(*gui, "status_display")),
+        QCOMPARE(read_name(widget<QLabel>(*gui, "status_display")),
                  QStringLiteral("1 SITE(S) UNAVAILABLE"));
         deliver_result(*gui, {a}, {});
-        QCOMPARE(read_description(widget<QLabel>(*gui, "status_display")),
+        QCOMPARE(read_name(widget<QLabel>(*gui, "status_display")),
                  QStringLiteral("ALL SITES AVAILABLE"));
+        // Asked for, the countdown reads the time it shows now.
+        gui->session().tick_countdown();
+        QCOMPARE(read_name(widget<QLabel>(*gui, "countdown_label")), QStringLiteral("Next check"));
+        QCOMPARE(read_description(widget<QLabel>(*gui, "countdown_label")), view::countdown(*gui));
     }
 
     void tab_order_follows_the_reading_order_data()
