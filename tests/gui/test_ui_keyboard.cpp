@@ -1,0 +1,112 @@
+// The window driven from the keyboard alone: Enter on a button, the focus
+// through a manual check, the shortcuts, and a focus that can be seen.
+#include "tests/gui/ui_fixture.h"
+#include "tests/support/test_main.h"
+
+#include <QLineEdit>
+#include <QSignalSpy>
+
+using namespace ui_test;
+namespace view = korvane::testing::view;
+
+namespace {
+
+// Each Enter key as the keyboard sends it.
+void add_enter_keys(const char *what)
+{
+    QTest::addRow("%s, Return", what)
+        << QString::fromLatin1(what) << int(Qt::Key_Return) << int(Qt::NoModifier);
+    QTest::addRow("%s, keypad Enter", what)
+        << QString::fromLatin1(what) << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+}
+
+// The named button, or the REMOVE button of the first row.
+QPushButton *button_named(KorvaneGUI &gui, const QString &name)
+{
+    if (name == QLatin1String("remove"))
+        return remove_button(gui, 0);
+    return widget<QPushButton>(gui, qPrintable(name));
+}
+
+} // namespace
+
+class TestUiKeyboard : public QObject {
+    Q_OBJECT
+
+    const QString a = refused("a");
+    const QString b = refused("b");
+
+private slots:
+    void enter_activates_the_focused_button_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        for (const char *button : {"add_button", "remove", "pause_button", "sound_button",
+                                   "check_now_button", "apply_button"})
+            add_enter_keys(button);
+    }
+
+    // Each button does once what a click does; the seeded store holds the
+    // tone off.
+    void enter_activates_the_focused_button()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        seed_store({{a, true}, {b, true}});
+        auto gui = open_active_window(false);
+        QVERIFY(gui);
+        const QString typed = QStringLiteral("https://127.0.0.1:9/typed");
+        widget<QLineEdit>(*gui, "site_input")->setText(typed);
+        widget<QLineEdit>(*gui, "interval_input")->setText(QStringLiteral("7"));
+        QSignalSpy checks(&gui->session(), &korvane::MonitorSession::manual_check_started);
+
+        QPushButton *pressed = button_named(*gui, button);
+        QVERIFY(pressed);
+        pressed->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), pressed);
+        QTest::keyClick(pressed, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+
+        QStringList listed{a, b};
+        if (button == QLatin1String("add_button"))
+            listed.append(typed);
+        else if (button == QLatin1String("remove"))
+            listed.removeFirst();
+        QCOMPARE(view::urls(*gui), listed);
+        QCOMPARE(stored_urls(), listed);
+        QCOMPARE(view::paused(*gui), button == QLatin1String("pause_button"));
+        QCOMPARE(view::sound_on(*gui), button == QLatin1String("sound_button"));
+        QCOMPARE(stored_settings().sound_enabled, button == QLatin1String("sound_button"));
+        QCOMPARE(checks.count(), button == QLatin1String("check_now_button") ? 1 : 0);
+        QCOMPARE(stored_settings().interval_minutes,
+                 qint64(button == QLatin1String("apply_button") ? 7 : 15));
+        // A check started here has ended before the window goes.
+        QTRY_VERIFY(widget<QPushButton>(*gui, "check_now_button")->isEnabled());
+    }
+
+    // The focus goes on to the next row's REMOVE button: the key's repeats
+    // must not take that site too, nor the one after.
+    void holding_return_on_remove_takes_one_site()
+    {
+        const QString c = refused("c");
+        seed_store({{a, true}, {b, true}, {c, true}});
+        auto gui = open_active_window(true);
+        QVERIFY(gui);
+        remove_button(*gui, 0)->setFocus(Qt::TabFocusReason);
+
+        QTest::keyPress(QApplication::focusWidget(), Qt::Key_Return);
+        for (int repeat = 0; repeat < 3; ++repeat) {
+            QKeyEvent held(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+            QApplication::sendEvent(QApplication::focusWidget(), &held);
+        }
+        QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Return);
+
+        QCOMPARE(view::urls(*gui), (QStringList{b, c}));
+        QCOMPARE(stored_urls(), (QStringList{b, c}));
+        QCOMPARE(QApplication::focusWidget(), remove_button(*gui, 0));
+    }
+};
+
+KORVANE_TEST_MAIN(TestUiKeyboard)
+#include "test_ui_keyboard.moc"
