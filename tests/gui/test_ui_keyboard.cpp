@@ -1,6 +1,7 @@
 // The window driven from the keyboard alone: Enter on a button, the focus
 // through a manual check, the shortcuts, and a focus that can be seen.
 #include "tests/gui/ui_fixture.h"
+#include "tests/support/test_http_server.h"
 #include "tests/support/test_main.h"
 
 #include <QLineEdit>
@@ -26,6 +27,29 @@ QPushButton *button_named(KorvaneGUI &gui, const QString &name)
     if (name == QLatin1String("remove"))
         return remove_button(gui, 0);
     return widget<QPushButton>(gui, qPrintable(name));
+}
+
+// A site that answers after a while, so that a check stays under way while
+// the test looks at the window.
+struct SlowSite {
+    korvane::testing::TestHttpServer server{
+        [](const QByteArray &, const korvane::testing::Served &) {
+            korvane::testing::Reply reply;
+            reply.delay_ms = 400;
+            return reply;
+        }};
+    QString url = server.url(QStringLiteral("/slow"));
+};
+
+// The window's text inputs with their text selected.
+QStringList inputs_with_selection(KorvaneGUI &gui)
+{
+    QStringList selected;
+    for (QLineEdit *input : gui.centralWidget()->findChildren<QLineEdit *>()) {
+        if (input->hasSelectedText())
+            selected.append(input->objectName());
+    }
+    return selected;
 }
 
 } // namespace
@@ -105,6 +129,54 @@ private slots:
         QCOMPARE(view::urls(*gui), (QStringList{b, c}));
         QCOMPARE(stored_urls(), (QStringList{b, c}));
         QCOMPARE(QApplication::focusWidget(), remove_button(*gui, 0));
+    }
+
+    void check_now_keeps_the_focus_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Space") << QStringLiteral("Space");
+        QTest::newRow("Return") << QStringLiteral("Return");
+        QTest::newRow("mouse") << QStringLiteral("mouse");
+    }
+
+    // The button is disabled while the check runs; the focus must not go on
+    // to the next input, the beep duration, with its text selected, where the
+    // next key would overwrite the setting. It is back on the button when the
+    // check ends.
+    void check_now_keeps_the_focus()
+    {
+        QFETCH(QString, how);
+        SlowSite slow;
+        seed_store({{slow.url, true}});
+        auto gui = open_active_window(false);
+        QVERIFY(gui);
+        QPushButton *check_now = widget<QPushButton>(*gui, "check_now_button");
+        const QStringList settings = view::settings_texts(*gui);
+
+        if (how == QLatin1String("mouse")) {
+            widget<QLineEdit>(*gui, "site_input")->setFocus(Qt::TabFocusReason);
+            QTest::mouseClick(check_now, Qt::LeftButton);
+        } else {
+            check_now->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(check_now,
+                            how == QLatin1String("Space") ? Qt::Key_Space : Qt::Key_Return);
+        }
+        QVERIFY(!check_now->isEnabled()); // under way
+        QCOMPARE(widget<QLabel>(*gui, "status_label")->text(), QStringLiteral("Checking now..."));
+        QVERIFY(!qobject_cast<QLineEdit *>(QApplication::focusWidget()));
+        QCOMPARE(inputs_with_selection(*gui), QStringList());
+        // A key typed meanwhile changes no setting.
+        QWidget *typed_into = QApplication::focusWidget() ? QApplication::focusWidget() : gui.get();
+        QTest::keyClicks(typed_into, QStringLiteral("9"));
+        QCOMPARE(view::settings_texts(*gui), settings);
+
+        QTRY_COMPARE(widget<QLabel>(*gui, "status_label")->text(),
+                     QStringLiteral("Manual check complete"));
+        QVERIFY(check_now->isEnabled());
+        QCOMPARE(QApplication::focusWidget(), check_now);
+        QCOMPARE(inputs_with_selection(*gui), QStringList());
+        QCOMPARE(view::settings_texts(*gui), settings);
+        gui.reset(); // before the server goes
     }
 };
 
