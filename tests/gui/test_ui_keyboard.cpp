@@ -52,6 +52,20 @@ QStringList inputs_with_selection(KorvaneGUI &gui)
     return selected;
 }
 
+// Where a keyboard user may be when pressing a shortcut.
+QWidget *place(KorvaneGUI &gui, const QString &where)
+{
+    if (where == QLatin1String("site input"))
+        return widget<QLineEdit>(gui, "site_input");
+    if (where == QLatin1String("settings input"))
+        return widget<QLineEdit>(gui, "beep_duration_input");
+    if (where == QLatin1String("row checkbox"))
+        return row_checkbox(gui, 0);
+    if (where == QLatin1String("site list"))
+        return widget<QListWidget>(gui, "website_list");
+    return widget<QPushButton>(gui, "sound_button");
+}
+
 } // namespace
 
 class TestUiKeyboard : public QObject {
@@ -177,6 +191,107 @@ private slots:
         QCOMPARE(inputs_with_selection(*gui), QStringList());
         QCOMPARE(view::settings_texts(*gui), settings);
         gui.reset(); // before the server goes
+    }
+
+    void shortcuts_work_wherever_the_focus_is_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("where");
+        for (const char *where :
+             {"site input", "settings input", "row checkbox", "site list", "sound button"}) {
+            QTest::addRow("F5, %s", where)
+                << int(Qt::Key_F5) << int(Qt::NoModifier) << QString::fromLatin1(where);
+            QTest::addRow("Ctrl+P, %s", where)
+                << int(Qt::Key_P) << int(Qt::ControlModifier) << QString::fromLatin1(where);
+        }
+    }
+
+    // F5 checks now and Ctrl+P pauses and resumes; the focus stays where it
+    // was and what was typed stays as typed.
+    void shortcuts_work_wherever_the_focus_is()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, where);
+        seed_store({{a, true}});
+        auto gui = open_active_window(false);
+        QVERIFY(gui);
+        widget<QLineEdit>(*gui, "site_input")->setText(QStringLiteral("half typed"));
+        const QStringList settings = view::settings_texts(*gui);
+        QSignalSpy checks(&gui->session(), &korvane::MonitorSession::manual_check_started);
+        QWidget *focused = place(*gui, where);
+        focused->setFocus(Qt::OtherFocusReason);
+        QCOMPARE(QApplication::focusWidget(), focused);
+
+        QTest::keyClick(focused, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        if (key == Qt::Key_F5) {
+            QCOMPARE(checks.count(), 1);
+            QCOMPARE(widget<QLabel>(*gui, "status_label")->text(),
+                     QStringLiteral("Checking now..."));
+            QVERIFY(!view::paused(*gui));
+            QTRY_COMPARE(widget<QLabel>(*gui, "status_label")->text(),
+                         QStringLiteral("Manual check complete"));
+        } else {
+            QVERIFY(view::paused(*gui));
+            QVERIFY(gui->session().paused());
+            QCOMPARE(widget<QLabel>(*gui, "status_label")->text(),
+                     QStringLiteral("Monitoring paused"));
+            QTest::keyClick(focused, Qt::Key_P, Qt::ControlModifier);
+            QVERIFY(!view::paused(*gui));
+            QVERIFY(!gui->session().paused());
+            QCOMPARE(checks.count(), 0);
+        }
+        QCOMPARE(QApplication::focusWidget(), focused);
+        QCOMPARE(widget<QLineEdit>(*gui, "site_input")->text(), QStringLiteral("half typed"));
+        QCOMPARE(view::settings_texts(*gui), settings);
+        QCOMPARE(view::urls(*gui), QStringList{a});
+    }
+
+    // The button is disabled until the result has been shown: F5 starts no
+    // second check before then, not even once the first one's worker has
+    // ended and its result waits to be shown.
+    void f5_starts_no_second_check_while_one_runs()
+    {
+        SlowSite slow;
+        seed_store({{slow.url, true}});
+        auto gui = open_active_window(false);
+        QVERIFY(gui);
+        QSignalSpy checks(&gui->session(), &korvane::MonitorSession::manual_check_started);
+        QWidget *focused = widget<QLineEdit>(*gui, "site_input");
+        focused->setFocus(Qt::OtherFocusReason);
+
+        QTest::keyClick(focused, Qt::Key_F5);
+        QCOMPARE(checks.count(), 1);
+        QTest::keyClick(focused, Qt::Key_F5);
+        auto *worker = gui->session().findChild<ManualCheckThread *>();
+        QVERIFY(worker);
+        QVERIFY(worker->wait(5000)); // the result is on its way, not yet shown
+        QVERIFY(!widget<QPushButton>(*gui, "check_now_button")->isEnabled());
+        QTest::keyClick(focused, Qt::Key_F5);
+        QCOMPARE(checks.count(), 1);
+
+        QTRY_COMPARE(widget<QLabel>(*gui, "status_label")->text(),
+                     QStringLiteral("Manual check complete"));
+        QTest::keyClick(focused, Qt::Key_F5);
+        QCOMPARE(checks.count(), 2);
+        QTRY_VERIFY(widget<QPushButton>(*gui, "check_now_button")->isEnabled());
+        gui.reset(); // before the server goes
+    }
+
+    // The tooltips name the keys.
+    void the_buttons_tell_their_shortcuts()
+    {
+        seed_store({{a, true}});
+        auto gui = open_quiet_window();
+        QVERIFY(gui);
+        QCOMPARE(widget<QPushButton>(*gui, "check_now_button")->toolTip(),
+                 QStringLiteral("Check all sites now (F5)"));
+        QCOMPARE(widget<QPushButton>(*gui, "pause_button")->toolTip(),
+                 QStringLiteral("Pause or resume monitoring (Ctrl+P)"));
+        click(*gui, "pause_button");
+        QCOMPARE(widget<QPushButton>(*gui, "pause_button")->toolTip(),
+                 QStringLiteral("Pause or resume monitoring (Ctrl+P)"));
     }
 };
 
