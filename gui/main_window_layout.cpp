@@ -147,6 +147,7 @@ void KorvaneGUI::init_ui()
     setCentralWidget(column.central);
     // Enter and Return on any of its buttons, the rows' too.
     new korvane::ButtonKeys(this);
+    add_shortcuts();
 }
 
 void KorvaneGUI::add_title(Column &column)
