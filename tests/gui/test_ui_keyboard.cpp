@@ -5,6 +5,8 @@
 #include "tests/support/test_main.h"
 
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QSignalSpy>
 
 using namespace ui_test;
@@ -277,6 +279,44 @@ private slots:
         QCOMPARE(checks.count(), 2);
         QTRY_VERIFY(widget<QPushButton>(*gui, "check_now_button")->isEnabled());
         gui.reset(); // before the server goes
+    }
+
+    void f10_opens_the_menu_bar_data()
+    {
+        QTest::addColumn<QString>("where");
+        for (const char *where : {"site input", "row checkbox", "sound button"})
+            QTest::newRow(where) << QString::fromLatin1(where);
+    }
+
+    // As on other desktops: F10 opens the first menu, the arrows go on to
+    // the others, Escape goes back to where the user was.
+    void f10_opens_the_menu_bar()
+    {
+        QFETCH(QString, where);
+        seed_store({{a, true}});
+        auto gui = open_active_window(true);
+        QVERIFY(gui);
+        const QList<QAction *> titles = gui->menuBar()->actions();
+        QCOMPARE(titles.size(), 3);
+        QMenu *file = titles.at(0)->menu();
+        QMenu *database = titles.at(1)->menu();
+        QWidget *focused = place(*gui, where);
+        focused->setFocus(Qt::OtherFocusReason);
+
+        QTest::keyClick(focused, Qt::Key_F10);
+        QTRY_VERIFY(file->isVisible());
+        QCOMPARE(gui->menuBar()->activeAction(), titles.at(0));
+        QTest::keyClick(file, Qt::Key_Right);
+        QTRY_VERIFY(database->isVisible());
+        QVERIFY(!file->isVisible());
+        QCOMPARE(gui->menuBar()->activeAction(), titles.at(1));
+
+        QTest::keyClick(database, Qt::Key_Escape);
+        QTRY_VERIFY(!database->isVisible());
+        if (QApplication::focusWidget() == gui->menuBar())
+            QTest::keyClick(gui->menuBar(), Qt::Key_Escape);
+        QTRY_COMPARE(QApplication::focusWidget(), focused);
+        QVERIFY(gui->isVisible());
     }
 
     // The tooltips name the keys.
