@@ -1,6 +1,7 @@
 #include "gui/main_window.h"
 
 #include <QKeySequence>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QShortcut>
 
@@ -18,4 +19,13 @@ void KorvaneGUI::add_shortcuts()
     };
     add(QStringLiteral("F5"), check_now_button, tr("Check all sites now (%1)"));
     add(QStringLiteral("Ctrl+P"), pause_button, tr("Pause or resume monitoring (%1)"));
+
+    // F10 opens the first menu, as on the other desktops; the arrows go on
+    // from there and Escape goes back.
+    auto *menu_key = new QShortcut(QKeySequence(QStringLiteral("F10")), this);
+    connect(menu_key, &QShortcut::activated, this, [this] {
+        const QList<QAction *> menus = menuBar()->actions();
+        if (!menus.isEmpty())
+            menuBar()->setActiveAction(menus.first());
+    });
 }
