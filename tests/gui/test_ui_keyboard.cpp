@@ -4,10 +4,14 @@
 #include "tests/support/test_http_server.h"
 #include "tests/support/test_main.h"
 
+#include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
+
+#include <algorithm>
+#include <cmath>
 
 using namespace ui_test;
 namespace view = korvane::testing::view;
@@ -66,6 +70,48 @@ QWidget *place(KorvaneGUI &gui, const QString &where)
     if (where == QLatin1String("site list"))
         return widget<QListWidget>(gui, "website_list");
     return widget<QPushButton>(gui, "sound_button");
+}
+
+// A control of the window by what the user sees: a button by its object
+// name, or a part of the first row, or an input.
+QWidget *control(KorvaneGUI &gui, const QString &name)
+{
+    if (name == QLatin1String("remove"))
+        return remove_button(gui, 0);
+    if (name == QLatin1String("row checkbox"))
+        return row_checkbox(gui, 0);
+    if (name == QLatin1String("website_list"))
+        return widget<QListWidget>(gui, "website_list");
+    if (name.endsWith(QLatin1String("input")))
+        return widget<QLineEdit>(gui, qPrintable(name));
+    return widget<QPushButton>(gui, qPrintable(name));
+}
+
+// The relative luminance of a colour, as the contrast of text and controls is
+// measured for the Web's accessibility guidelines.
+double luminance(QRgb rgb)
+{
+    auto channel = [](int value) {
+        const double c = value / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) +
+           0.0722 * channel(qBlue(rgb));
+}
+
+double contrast(QRgb a, QRgb b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The window drawn around `shown`, with a few pixels of the white column
+// beside it.
+QImage drawn_around(KorvaneGUI &gui, QWidget *shown)
+{
+    const QPoint corner = shown->mapTo(&gui, QPoint(0, 0)) - QPoint(4, 4);
+    return gui.grab(QRect(corner, shown->size() + QSize(8, 8))).toImage();
 }
 
 } // namespace
@@ -322,6 +368,58 @@ private slots:
         if (QGuiApplication::platformName() != QLatin1String("offscreen"))
             QCOMPARE(QApplication::focusWidget(), focused);
         QVERIFY(gui->isVisible());
+    }
+
+    void the_focus_can_be_seen_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("paused");
+        for (const char *name :
+             {"add_button", "remove", "sound_button", "check_now_button", "apply_button",
+              "row checkbox", "site_input", "interval_input", "website_list"})
+            QTest::newRow(name) << QString::fromLatin1(name) << false;
+        QTest::newRow("pause_button, running") << QStringLiteral("pause_button") << false;
+        QTest::newRow("pause_button, paused") << QStringLiteral("pause_button") << true;
+    }
+
+    // Where the focus is shows at a glance: against the same control
+    // unfocused, a ring at least one pixel wide around the whole of it
+    // changes by a contrast of 3:1 or more. Only the focused state changes:
+    // nothing moves and nothing grows.
+    void the_focus_can_be_seen()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, paused);
+        seed_store({{a, true}});
+        auto gui = open_active_window(paused);
+        QVERIFY(gui);
+        QWidget *shown = control(*gui, name);
+        QVERIFY(shown);
+        gui->setFocus(Qt::OtherFocusReason);
+        const QRect place = shown->geometry();
+        const QImage unfocused = drawn_around(*gui, shown);
+
+        shown->setFocus(Qt::OtherFocusReason);
+        QCOMPARE(QApplication::focusWidget(), shown);
+        QCOMPARE(shown->geometry(), place);
+        const QImage focused = drawn_around(*gui, shown);
+        QCOMPARE(focused.size(), unfocused.size());
+
+        int changed = 0;
+        for (int y = 0; y < focused.height(); ++y) {
+            for (int x = 0; x < focused.width(); ++x) {
+                if (contrast(focused.pixel(x, y), unfocused.pixel(x, y)) >= 3.0)
+                    ++changed;
+            }
+        }
+        const int perimeter = 2 * (place.width() + place.height());
+        QVERIFY2(
+            changed >= perimeter,
+            qPrintable(QStringLiteral("%1 pixels changed, %2 needed").arg(changed).arg(perimeter)));
+
+        gui->setFocus(Qt::OtherFocusReason);
+        QCOMPARE(shown->geometry(), place);
+        QCOMPARE(drawn_around(*gui, shown), unfocused);
     }
 
     // The tooltips name the keys.
