@@ -106,6 +106,15 @@ double contrast(QRgb a, QRgb b)
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
+// The size the widget asks for in its present state, not the one it keeps
+// from before.
+QSize fresh_size_hint(QWidget *widget)
+{
+    QEvent restyled(QEvent::StyleChange);
+    QApplication::sendEvent(widget, &restyled);
+    return widget->sizeHint();
+}
+
 // The window drawn around `shown`, with a few pixels of the white column
 // beside it.
 QImage drawn_around(KorvaneGUI &gui, QWidget *shown)
@@ -397,10 +406,12 @@ private slots:
         QVERIFY(shown);
         gui->setFocus(Qt::OtherFocusReason);
         const QRect place = shown->geometry();
+        const QSize wanted = fresh_size_hint(shown);
         const QImage unfocused = drawn_around(*gui, shown);
 
         shown->setFocus(Qt::OtherFocusReason);
         QCOMPARE(QApplication::focusWidget(), shown);
+        QCOMPARE(fresh_size_hint(shown), wanted);
         QCOMPARE(shown->geometry(), place);
         const QImage focused = drawn_around(*gui, shown);
         QCOMPARE(focused.size(), unfocused.size());
