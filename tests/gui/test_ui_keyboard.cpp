@@ -1,6 +1,7 @@
 // The window driven from the keyboard alone: Enter on a button, the focus
 // through a manual check, the shortcuts, and a focus that can be seen.
 #include "tests/gui/ui_fixture.h"
+#include "tests/support/contrast.h"
 #include "tests/support/test_http_server.h"
 #include "tests/support/test_main.h"
 
@@ -10,10 +11,8 @@
 #include <QMenuBar>
 #include <QSignalSpy>
 
-#include <algorithm>
-#include <cmath>
-
 using namespace ui_test;
+using korvane::testing::contrast;
 namespace view = korvane::testing::view;
 
 namespace {
@@ -85,25 +84,6 @@ QWidget *control(KorvaneGUI &gui, const QString &name)
     if (name.endsWith(QLatin1String("input")))
         return widget<QLineEdit>(gui, qPrintable(name));
     return widget<QPushButton>(gui, qPrintable(name));
-}
-
-// The relative luminance of a colour, as the contrast of text and controls is
-// measured for the Web's accessibility guidelines.
-double luminance(QRgb rgb)
-{
-    auto channel = [](int value) {
-        const double c = value / 255.0;
-        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) +
-           0.0722 * channel(qBlue(rgb));
-}
-
-double contrast(QRgb a, QRgb b)
-{
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 // The size the widget asks for in its present state, not the one it keeps
