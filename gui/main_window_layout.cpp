@@ -1,6 +1,7 @@
 #include "gui/main_window.h"
 
 #include "config/build_config.h"
+#include "gui/button_keys.h"
 #include "gui/button_room.h"
 #include "gui/elided_label.h"
 #include "gui/light_palette.h"
@@ -146,6 +147,9 @@ void KorvaneGUI::init_ui()
 
     column.central->setLayout(column.layout);
     setCentralWidget(column.central);
+    // Enter and Return on any of its buttons, the rows' too.
+    new korvane::ButtonKeys(this);
+    add_shortcuts();
 }
 
 void KorvaneGUI::add_title(Column &column)

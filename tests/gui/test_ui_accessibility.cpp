@@ -47,23 +47,6 @@ bool has_pictograph(const QString &text)
                        [](uint code) { return QChar::category(code) == QChar::Symbol_Other; });
 }
 
-// The window shown and active with its first result handled and its timers
-// held; monitoring paused if asked, so that no later result rebuilds the
-// rows while the test is at work.
-std::unique_ptr<KorvaneGUI> open_active_window(bool paused)
-{
-    auto gui = open_quiet_window();
-    if (!gui)
-        return nullptr;
-    if (paused)
-        click(*gui, "pause_button");
-    gui->show();
-    gui->activateWindow();
-    if (!QTest::qWaitForWindowActive(gui.get()))
-        return nullptr;
-    return gui;
-}
-
 // The names met by pressing Tab (or Shift+Tab) from the site input until the
 // focus comes back to it.
 QStringList walk_tab_order(KorvaneGUI &gui, bool forward)
