@@ -67,7 +67,7 @@ QWidget *place(KorvaneGUI &gui, const QString &where)
     if (where == QLatin1String("row checkbox"))
         return row_checkbox(gui, 0);
     if (where == QLatin1String("site list"))
-        return widget<QListWidget>(gui, "website_list");
+        return widget<QListView>(gui, "website_list");
     return widget<QPushButton>(gui, "sound_button");
 }
 
@@ -80,7 +80,7 @@ QWidget *control(KorvaneGUI &gui, const QString &name)
     if (name == QLatin1String("row checkbox"))
         return row_checkbox(gui, 0);
     if (name == QLatin1String("website_list"))
-        return widget<QListWidget>(gui, "website_list");
+        return widget<QListView>(gui, "website_list");
     if (name.endsWith(QLatin1String("input")))
         return widget<QLineEdit>(gui, qPrintable(name));
     return widget<QPushButton>(gui, qPrintable(name));
