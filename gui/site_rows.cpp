@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFont>
 #include <QHBoxLayout>
@@ -398,15 +399,17 @@ QWidget *SiteRows::make_widget(SiteRow &row, bool enabled, QListWidgetItem *item
     auto *widget = new QWidget(list_->viewport());
     const QString &url = row.url;
 
-    auto *remove_button = new QPushButton(QStringLiteral("\u2715 REMOVE"), widget);
+    auto *remove_button =
+        new QPushButton(QCoreApplication::translate("KorvaneGUI", "\u2715 REMOVE"), widget);
     remove_button->setFont(QFont(QStringLiteral("Arial"), 11, QFont::Bold));
     remove_button->setStyleSheet(looks::remove_button());
-    remove_button->setAccessibleName(QStringLiteral("Remove ") + url);
+    remove_button->setAccessibleName(
+        QCoreApplication::translate("KorvaneGUI", "Remove %1").arg(url));
 
     auto *checkbox = new QCheckBox(widget);
     checkbox->setChecked(enabled);
     checkbox->setStyleSheet(looks::site_checkbox());
-    checkbox->setAccessibleName(QStringLiteral("Monitor ") + url);
+    checkbox->setAccessibleName(QCoreApplication::translate("KorvaneGUI", "Monitor %1").arg(url));
 
     auto *dot = new QLabel(widget);
     dot->setObjectName(QStringLiteral("status_indicator"));
