@@ -1,10 +1,12 @@
 // The window under a German locale: the program's own texts in German, the
 // banner's count with its plural, and Qt's own standard buttons in German
 // where Qt's German catalogue is installed.
+#include "compat/translations_path.h"
 #include "tests/gui/ui_fixture.h"
 #include "tests/support/test_main.h"
 #include "ui/translations.h"
 
+#include <QFile>
 #include <QMessageBox>
 
 using namespace ui_test;
@@ -115,8 +117,11 @@ void TestUiGerman::banner_counts_in_german()
 // The reset's question is a Qt message box with Qt's own Yes and No.
 void TestUiGerman::standard_buttons_are_german()
 {
-    if (!german_->has_qt_own())
+    // Skipped by what is installed, not by what was loaded: a catalogue
+    // there but not loaded is the fault looked for.
+    if (!QFile::exists(korvane::compat::qt_translations_path() + QStringLiteral("/qtbase_de.qm")))
         QSKIP("Qt's German catalogue is not installed");
+    QVERIFY(german_->has_qt_own());
     QStringList buttons;
     QString title;
     QTimer poll;
