@@ -3,6 +3,7 @@
 #include "compat/translations_path.h"
 
 #include <QCoreApplication>
+#include <QStringList>
 
 // The catalogues are resources of this static library: they have to be
 // registered by hand, from outside any namespace.
@@ -29,11 +30,18 @@ Translations::Translations(const QLocale &locale)
 {
     register_catalogues();
     // Debian and Qt's installers ship qt_<language>.qm, which pulls in
-    // qtbase_<language>.qm; a Qt that has only the latter gets that.
-    const QString qt_folder = compat::qt_translations_path();
-    if (load(qt_own_, locale, QStringLiteral("qt"), qt_folder) ||
-        load(qt_own_, locale, QStringLiteral("qtbase"), qt_folder))
-        qt_own_installed_ = QCoreApplication::installTranslator(&qt_own_);
+    // qtbase_<language>.qm and the other modules'; the Windows folder has
+    // only qtbase_<language>.qm beside the program, its Qt having none.
+    const QStringList qt_folders{compat::qt_translations_path(),
+                                 QCoreApplication::applicationDirPath() +
+                                     QStringLiteral("/translations")};
+    for (const QString &folder : qt_folders) {
+        if (load(qt_own_, locale, QStringLiteral("qt"), folder) ||
+            load(qt_own_, locale, QStringLiteral("qtbase"), folder)) {
+            qt_own_installed_ = QCoreApplication::installTranslator(&qt_own_);
+            break;
+        }
+    }
     if (load(program_, locale, QStringLiteral("korvane"), QStringLiteral(":/translations")))
         program_installed_ = QCoreApplication::installTranslator(&program_);
 }
