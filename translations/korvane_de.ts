@@ -490,6 +490,13 @@ Trotzdem beenden und sie verlieren?</translation>
     </message>
 </context>
 <context>
+    <name>korvane::single_copy</name>
+    <message>
+        <source>%1: is used by another copy of Korvane, which does not answer</source>
+        <translation>%1: wird von einer anderen Kopie von Korvane benutzt, die nicht antwortet</translation>
+    </message>
+</context>
+<context>
     <name>korvane::store</name>
     <message>
         <source>the store</source>
