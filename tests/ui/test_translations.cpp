@@ -26,8 +26,11 @@ void TestTranslations::locale_picks_catalogue_data()
     // What the system gives when no LANG is set.
     QTest::newRow("C") << QLocale::c() << false;
     QTest::newRow("fr_FR, no catalogue") << QLocale(QLocale::French, QLocale::France) << false;
+#ifndef Q_OS_WIN
     // The test runs with LANG=de_DE.UTF-8: the system's locale is German.
+    // (Windows takes the user's locale from its own settings, not LANG.)
     QTest::newRow("system") << QLocale::system() << true;
+#endif
 }
 
 void TestTranslations::locale_picks_catalogue()
