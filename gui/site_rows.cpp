@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFont>
 #include <QHBoxLayout>
@@ -396,15 +397,17 @@ RowWidgets SiteRows::make_widget(const QString &url, const SiteRow &look, bool e
     // Made inside the viewport: reparenting a finished row restyles it all.
     auto *widget = new QWidget(list_->viewport());
 
-    auto *remove_button = new QPushButton(QStringLiteral("\u2715 REMOVE"), widget);
+    auto *remove_button =
+        new QPushButton(QCoreApplication::translate("KorvaneGUI", "\u2715 REMOVE"), widget);
     remove_button->setFont(QFont(QStringLiteral("Arial"), 11, QFont::Bold));
     remove_button->setStyleSheet(looks::remove_button());
-    remove_button->setAccessibleName(QStringLiteral("Remove ") + url);
+    remove_button->setAccessibleName(
+        QCoreApplication::translate("KorvaneGUI", "Remove %1").arg(url));
 
     auto *checkbox = new QCheckBox(widget);
     checkbox->setChecked(enabled);
     checkbox->setStyleSheet(looks::site_checkbox());
-    checkbox->setAccessibleName(QStringLiteral("Monitor ") + url);
+    checkbox->setAccessibleName(QCoreApplication::translate("KorvaneGUI", "Monitor %1").arg(url));
 
     auto *dot = new QLabel(widget);
     dot->setObjectName(QStringLiteral("status_indicator"));

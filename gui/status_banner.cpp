@@ -25,9 +25,9 @@ void KorvaneGUI::update_status()
     status_banner_->show_result(failing, session_->settings());
     // While an import or a reset runs, the status line says so.
     if (!session_->replacing())
-        status_label->setText(failing.isEmpty() ? QStringLiteral("All sites available")
-                                                : QString::number(failing.size()) +
-                                                      QStringLiteral(" site(s) unavailable"));
+        status_label->setText(failing.isEmpty()
+                                  ? tr("All sites available")
+                                  : tr("%n site(s) unavailable", nullptr, int(failing.size())));
     keep_save_warning();
 
     status_banner_->ask_for_attention(failing);

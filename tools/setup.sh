@@ -30,6 +30,8 @@ run_packages=(
     qtbase5-dev qtmultimedia5-dev libqt5multimedia5-plugins qtwayland5
     libcurl4-openssl-dev libsqlite3-dev nlohmann-json3-dev
     fonts-noto-color-emoji xdg-utils libxcb1-dev
+    # Qt Linguist's tools for the program's catalogues; Qt's own translations
+    qttools5-dev qttools5-dev-tools qttranslations5-l10n
 )
 test_packages=(
     libbenchmark-dev
@@ -53,7 +55,7 @@ if [ "$qt6" -eq 1 ]; then
     # Qt 6 plays sound through PulseAudio built into libqt6multimedia6 (its
     # client library libpulse0); the look test draws with DejaVu Sans.
     run_packages+=(qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libqt6multimedia6 libpulse0
-        qt6-wayland)
+        qt6-wayland qt6-tools-dev qt6-l10n-tools qt6-translations-l10n)
     test_packages+=(fonts-dejavu-core)
 fi
 
