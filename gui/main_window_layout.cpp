@@ -3,6 +3,7 @@
 #include "config/build_config.h"
 #include "gui/button_room.h"
 #include "gui/elided_label.h"
+#include "gui/layout_alignment.h"
 #include "gui/light_palette.h"
 #include "gui/link_focus.h"
 #include "gui/short_screen.h"
@@ -161,6 +162,7 @@ void KorvaneGUI::add_entry_row(Column &column)
     auto *prompt = heading(QStringLiteral("ENTER NEW WEBSITE FOR MONITORING:"), column.label_font,
                            korvane::looks::dark_blue_heading("5px"), central);
     prompt->setObjectName(QStringLiteral("site_prompt"));
+    korvane::align_with_layout(prompt, Qt::AlignLeft | Qt::AlignVCenter);
     column.layout->addWidget(prompt);
     add_section_gap(column.layout);
 
@@ -194,6 +196,7 @@ void KorvaneGUI::add_site_list(Column &column)
     auto *list_heading = heading(QStringLiteral("MONITORED WEBSITES:"), column.label_font,
                                  korvane::looks::dark_blue_heading("10px"), column.central);
     list_heading->setObjectName(QStringLiteral("list_heading"));
+    korvane::align_with_layout(list_heading, Qt::AlignLeft | Qt::AlignVCenter);
     column.layout->addWidget(list_heading);
     add_section_gap(column.layout);
 
@@ -273,7 +276,7 @@ void KorvaneGUI::add_control_row(Column &column)
     status_label->setObjectName(QStringLiteral("status_label"));
     status_label->setFont(column.label_font);
     status_label->setStyleSheet(korvane::looks::dark_blue_text());
-    status_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    korvane::align_with_layout(status_label, Qt::AlignRight | Qt::AlignVCenter);
     status_line->keep_room_for(
         {QStringLiteral("Database imported successfully"),
          QStringLiteral("Database exported successfully"),
