@@ -17,33 +17,49 @@ using namespace ui_test;
 
 namespace {
 
-// The columns of a widget's picture that hold anything but its background
-// (the colour of its top left corner, or of the top right for a label
-// whose picture starts with a border): its ink from left to right, or a
-// null range for a blank one.
+// The columns of a label's or an input's picture where its text is drawn:
+// those that differ from a picture of it without its text (its frame and
+// background stay), from left to right; a null range for one without text.
 struct Ink {
     int left = -1;
     int right = -1;
     bool blank() const { return left < 0; }
 };
 
-Ink ink_of(QWidget *widget)
+QImage picture_of(QWidget *widget)
 {
     // In widget pixels whatever the screen's density.
-    const QImage picture =
-        widget->grab().toImage().scaled(widget->size()).convertToFormat(QImage::Format_RGB32);
-    // The background: the colour most of the top line has.
-    QHash<QRgb, int> top;
-    for (int x = 0; x < picture.width(); ++x)
-        ++top[picture.pixel(x, 0)];
-    QRgb background = picture.pixel(0, 0);
-    for (auto it = top.cbegin(); it != top.cend(); ++it)
-        if (it.value() > top.value(background))
-            background = it.key();
+    return widget->grab().toImage().scaled(widget->size()).convertToFormat(QImage::Format_RGB32);
+}
+
+QImage picture_without_text(QWidget *widget)
+{
+    QImage picture;
+    if (auto *label = qobject_cast<QLabel *>(widget)) {
+        const QString text = label->text();
+        label->setText(QString());
+        picture = picture_of(label);
+        label->setText(text);
+    } else if (auto *input = qobject_cast<QLineEdit *>(widget)) {
+        const QString text = input->text();
+        const QString placeholder = input->placeholderText();
+        input->setText(QString());
+        input->setPlaceholderText(QString());
+        picture = picture_of(input);
+        input->setText(text);
+        input->setPlaceholderText(placeholder);
+    }
+    return picture;
+}
+
+Ink ink_of(QWidget *widget)
+{
+    const QImage with_text = picture_of(widget);
+    const QImage without = picture_without_text(widget);
     Ink ink;
-    for (int x = 0; x < picture.width(); ++x) {
-        for (int y = 0; y < picture.height(); ++y) {
-            if (picture.pixel(x, y) != background) {
+    for (int x = 0; x < with_text.width(); ++x) {
+        for (int y = 0; y < with_text.height(); ++y) {
+            if (with_text.pixel(x, y) != without.pixel(x, y)) {
                 if (ink.blank())
                     ink.left = x;
                 ink.right = x;
