@@ -1,28 +1,35 @@
 #include "gui/layout_alignment.h"
 
 #include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QStyle>
+
+#include <functional>
+#include <utility>
 
 namespace korvane {
 
 namespace {
 
-// Owned by its label; sets the label's alignment again at each change of
+// Owned by its widget; sets the widget's alignment again at each change of
 // its direction.
 class AlignmentKeeper : public QObject {
 public:
-    AlignmentKeeper(QLabel *label, Qt::Alignment alignment)
-        : QObject(label)
-        , label_(label)
+    AlignmentKeeper(QWidget *widget, Qt::Alignment alignment,
+                    std::function<void(Qt::Alignment)> set_alignment)
+        : QObject(widget)
+        , widget_(widget)
         , alignment_(alignment)
+        , set_alignment_(std::move(set_alignment))
     {
         apply();
-        label->installEventFilter(this);
+        widget->installEventFilter(this);
     }
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == label_ && event->type() == QEvent::LayoutDirectionChange)
+        if (watched == widget_ && event->type() == QEvent::LayoutDirectionChange)
             apply();
         return QObject::eventFilter(watched, event);
     }
@@ -30,20 +37,28 @@ public:
 private:
     void apply()
     {
-        // Absolute, or the label would mirror it once more by its text.
-        label_->setAlignment(QStyle::visualAlignment(label_->layoutDirection(), alignment_) |
-                             Qt::AlignAbsolute);
+        // Absolute, or the widget would mirror it once more by its text.
+        set_alignment_(QStyle::visualAlignment(widget_->layoutDirection(), alignment_) |
+                       Qt::AlignAbsolute);
     }
 
-    QLabel *label_;
+    QWidget *widget_;
     Qt::Alignment alignment_;
+    std::function<void(Qt::Alignment)> set_alignment_;
 };
 
 } // namespace
 
 void align_with_layout(QLabel *label, Qt::Alignment alignment)
 {
-    new AlignmentKeeper(label, alignment);
+    new AlignmentKeeper(label, alignment,
+                        [label](Qt::Alignment visual) { label->setAlignment(visual); });
+}
+
+void align_with_layout(QLineEdit *input, Qt::Alignment alignment)
+{
+    new AlignmentKeeper(input, alignment,
+                        [input](Qt::Alignment visual) { input->setAlignment(visual); });
 }
 
 } // namespace korvane

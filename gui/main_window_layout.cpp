@@ -169,6 +169,7 @@ void KorvaneGUI::add_entry_row(Column &column)
     auto *input_row = make_row<QHBoxLayout>();
     site_input = new QLineEdit(central);
     site_input->setObjectName(QStringLiteral("site_input"));
+    korvane::align_with_layout(site_input);
     site_input->setFont(column.input_font);
     site_input->setStyleSheet(korvane::looks::site_input());
     korvane::looks::use_light_placeholder(site_input);
@@ -324,6 +325,7 @@ void KorvaneGUI::add_settings_row(Column &column)
         pair->addWidget(label);
         auto *input = new QLineEdit(QString::number(value), central);
         input->setObjectName(object_name);
+        korvane::align_with_layout(input);
         input->setFont(column.input_font);
         input->setStyleSheet(korvane::looks::settings_input());
         korvane::looks::use_light_placeholder(input);
