@@ -7,10 +7,8 @@
 
 #include <QApplication>
 #include <QImage>
-#include <QLayout>
 #include <QLineEdit>
 
-#include <algorithm>
 #include <cstdlib>
 
 using namespace ui_test;
@@ -141,7 +139,7 @@ QLabel *label_reading(KorvaneGUI &gui, const char *text)
     qFatal("The window has no label reading \"%s\"", text);
 }
 
-// The right edge of the named widget's place in the column.
+// The right edge of the widget's place in the column.
 int right_of(KorvaneGUI &gui, QWidget *found)
 {
     return found->mapTo(gui.centralWidget(), QPoint(found->width(), 0)).x();
