@@ -1,4 +1,5 @@
 #include "app/desktop_identity.h"
+#include "app/layout_direction.h"
 #include "app/single_copy.h"
 #include "app/window_icon.h"
 #include "compat/high_dpi.h"
@@ -89,6 +90,8 @@ int run(int argc, char *argv[])
                 return refuse(single_copy::unanswered_reason(file));
             QThread::msleep(200);
         }
+        // Before the window, which takes its direction as it is built.
+        korvane::desktop::follow_language_direction();
         window = std::make_unique<KorvaneGUI>();
         if (claim == single_copy::Claim::unguarded)
             window->run_without_lock(

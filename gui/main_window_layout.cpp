@@ -4,6 +4,7 @@
 #include "gui/button_keys.h"
 #include "gui/button_room.h"
 #include "gui/elided_label.h"
+#include "gui/layout_alignment.h"
 #include "gui/light_palette.h"
 #include "gui/link_focus.h"
 #include "gui/short_screen.h"
@@ -167,12 +168,14 @@ void KorvaneGUI::add_entry_row(Column &column)
     auto *prompt = heading(tr("ENTER NEW WEBSITE FOR MONITORING:"), column.label_font,
                            korvane::looks::dark_blue_heading("5px"), central);
     prompt->setObjectName(QStringLiteral("site_prompt"));
+    korvane::align_with_layout(prompt, Qt::AlignLeft | Qt::AlignVCenter);
     column.layout->addWidget(prompt);
     add_section_gap(column.layout);
 
     auto *input_row = make_row<QHBoxLayout>();
     site_input = new QLineEdit(central);
     site_input->setObjectName(QStringLiteral("site_input"));
+    korvane::align_with_layout(site_input);
     site_input->setFont(column.input_font);
     site_input->setStyleSheet(korvane::looks::site_input());
     korvane::looks::use_light_placeholder(site_input);
@@ -200,6 +203,7 @@ void KorvaneGUI::add_site_list(Column &column)
     auto *list_heading = heading(tr("MONITORED WEBSITES:"), column.label_font,
                                  korvane::looks::dark_blue_heading("10px"), column.central);
     list_heading->setObjectName(QStringLiteral("list_heading"));
+    korvane::align_with_layout(list_heading, Qt::AlignLeft | Qt::AlignVCenter);
     column.layout->addWidget(list_heading);
     add_section_gap(column.layout);
 
@@ -278,7 +282,7 @@ void KorvaneGUI::add_control_row(Column &column)
     status_label->setObjectName(QStringLiteral("status_label"));
     status_label->setFont(column.label_font);
     status_label->setStyleSheet(korvane::looks::dark_blue_text());
-    status_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    korvane::align_with_layout(status_label, Qt::AlignRight | Qt::AlignVCenter);
     status_line->keep_room_for(
         {tr("Database imported successfully"), tr("Database exported successfully"),
          tr("Database reset to defaults"), tr("Invalid settings values"),
@@ -324,6 +328,7 @@ void KorvaneGUI::add_settings_row(Column &column)
         pair->addWidget(label);
         auto *input = new QLineEdit(QString::number(value), central);
         input->setObjectName(object_name);
+        korvane::align_with_layout(input);
         input->setFont(column.input_font);
         input->setStyleSheet(korvane::looks::settings_input());
         korvane::looks::use_light_placeholder(input);
