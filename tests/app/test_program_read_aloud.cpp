@@ -236,14 +236,12 @@ private slots:
         QCOMPARE(other_names_announced(), QStringList());
     }
 
-    // A failing site's row label flashes red and blue; each change of
-    // colour is a new text of the label, told as a new name.
+    // A failing site's row label flashes red and blue, each change of colour
+    // a new text of the label: none of them may be told as a new name.
     void a_flashing_row_announces_nothing()
     {
         QVERIFY2(check_now_with_the_site(true), "the check never ended");
         QVERIFY(countdown_ticked_twice());
-        QEXPECT_FAIL("", "the row label's flashing colour is set with a new text, told as its name",
-                     Continue);
         QCOMPARE(row_names_announced(), 0);
     }
 };
