@@ -422,6 +422,9 @@ RowWidgets SiteRows::make_widget(const QString &url, const SiteRow &look, bool e
     // In a window too narrow for the whole row the address gives way (it is
     // cut at the right, whole in the tooltip), never the REMOVE button.
     label->setMinimumWidth(1);
+    // Named once: the flashing gives the label a new text twice a second,
+    // which a screen reader would otherwise hear as a new name each time.
+    label->setAccessibleName(text::with_visible_controls(text::shortened_url(url)));
     if (look.flash != Flash::None)
         label->setStyleSheet(flash_sheet(look.flash));
     // A shortened URL shows whole, as plain text, in the tooltip.
