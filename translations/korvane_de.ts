@@ -116,14 +116,6 @@
         <translation>ALLE SEITEN ERREICHBAR</translation>
     </message>
     <message>
-        <source>Site status</source>
-        <translation>Zustand der Seiten</translation>
-    </message>
-    <message>
-        <source>Time to the next check</source>
-        <translation>Zeit bis zur nächsten Prüfung</translation>
-    </message>
-    <message>
         <source>Database reset to defaults</source>
         <translation>Datenbank auf Standardwerte zurückgesetzt</translation>
     </message>
@@ -338,6 +330,21 @@ Trotzdem beenden und sie verlieren?</translation>
         <source>🔍 CHECK NOW</source>
         <translation>🔍 JETZT PRÜFEN</translation>
     </message>
+    <message>
+        <source>Check all sites now (%1)</source>
+        <translation>Alle Seiten jetzt prüfen (%1)</translation>
+    </message>
+    <message>
+        <source>Pause or resume monitoring (%1)</source>
+        <translation>Überwachung anhalten oder fortsetzen (%1)</translation>
+    </message>
+</context>
+<context>
+    <name>korvane::CountdownLabel</name>
+    <message>
+        <source>Next check</source>
+        <translation>Nächste Prüfung</translation>
+    </message>
 </context>
 <context>
     <name>korvane::MonitorSession</name>
@@ -356,6 +363,26 @@ Trotzdem beenden und sie verlieren?</translation>
     <message>
         <source>an unexpected failure</source>
         <translation>ein unerwarteter Fehler</translation>
+    </message>
+</context>
+<context>
+    <name>korvane::SiteListModel</name>
+    <message>
+        <source>%1, %2</source>
+        <extracomment>A site row as a screen reader reads it: the URL, then its state.</extracomment>
+        <translation>%1, %2</translation>
+    </message>
+    <message>
+        <source>disabled</source>
+        <translation>deaktiviert</translation>
+    </message>
+    <message>
+        <source>available</source>
+        <translation>erreichbar</translation>
+    </message>
+    <message>
+        <source>unavailable</source>
+        <translation>nicht erreichbar</translation>
     </message>
 </context>
 <context>
