@@ -1,4 +1,5 @@
 #include "app/desktop_identity.h"
+#include "app/layout_direction.h"
 #include "app/single_copy.h"
 #include "app/window_icon.h"
 #include "compat/high_dpi.h"
@@ -6,8 +7,10 @@
 #include "gui/main_window.h"
 #include "gui/message_box.h"
 #include "gui/window_raise.h"
+#include "ui/translations.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLockFile>
@@ -36,6 +39,9 @@ int run(int argc, char *argv[])
     // copy hands it to the first.
     const korvane::single_copy::Launch launch = korvane::single_copy::launch_from_environment();
     QApplication app(argc, argv);
+    // Before any text is made: Qt's own and the program's texts in the
+    // user's language (English where there is no catalogue for it).
+    const korvane::ui::Translations translations;
     korvane::desktop::set_desktop_identity();
     app.setWindowIcon(korvane::desktop::window_icon());
 
@@ -49,9 +55,9 @@ int run(int argc, char *argv[])
     const auto refuse = [](const QString &reason) {
         std::fprintf(stderr, "korvane: %s\n", qPrintable(reason));
         if (has_display())
-            korvane::ui::show_plain_message(nullptr, QMessageBox::Critical,
-                                            QStringLiteral("Korvane"),
-                                            QStringLiteral("Korvane cannot start: %1").arg(reason));
+            korvane::ui::show_plain_message(
+                nullptr, QMessageBox::Critical, QStringLiteral("Korvane"),
+                QCoreApplication::translate("main", "Korvane cannot start: %1").arg(reason));
         return 1;
     };
     try {
@@ -84,6 +90,8 @@ int run(int argc, char *argv[])
                 return refuse(single_copy::unanswered_reason(file));
             QThread::msleep(200);
         }
+        // Before the window, which takes its direction as it is built.
+        korvane::desktop::follow_language_direction();
         window = std::make_unique<KorvaneGUI>();
         if (claim == single_copy::Claim::unguarded)
             window->run_without_lock(

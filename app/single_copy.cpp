@@ -1,5 +1,6 @@
 #include "app/single_copy.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
@@ -107,7 +108,9 @@ QString lock_path(const QString &store_file)
 
 QString unanswered_reason(const QString &store_file)
 {
-    return QStringLiteral("%1: is used by another copy of Korvane, which does not answer")
+    return QCoreApplication::translate("korvane::single_copy",
+                                       "%1: is used by another copy of Korvane, which does not "
+                                       "answer")
         .arg(QDir::toNativeSeparators(store_file));
 }
 

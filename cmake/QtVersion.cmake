@@ -22,11 +22,12 @@ find_package(Qt${KORVANE_QT_VERSION} ${KORVANE_QT_MINIMUM} QUIET COMPONENTS DBus
 message(STATUS "Qt: ${Qt${KORVANE_QT_VERSION}_VERSION}")
 
 # What the .deb recommends: the Wayland platform plugin of its Qt, which
-# Debian ships apart from the libraries; and for the sound, Qt 5's plugin
-# package (Qt 6 has PulseAudio built into libqt6multimedia6, which the package
-# depends on anyway).
+# Debian ships apart from the libraries; Qt's own translations (its standard
+# buttons and dialogs in the user's language); and for the sound, Qt 5's
+# plugin package (Qt 6 has PulseAudio built into libqt6multimedia6, which the
+# package depends on anyway).
 if(KORVANE_QT_VERSION STREQUAL "5")
-    set(KORVANE_QT_DEB_RECOMMENDS "libqt5multimedia5-plugins, qtwayland5, ")
+    set(KORVANE_QT_DEB_RECOMMENDS "libqt5multimedia5-plugins, qtwayland5, qttranslations5-l10n, ")
 else()
-    set(KORVANE_QT_DEB_RECOMMENDS "qt6-wayland, ")
+    set(KORVANE_QT_DEB_RECOMMENDS "qt6-wayland, qt6-translations-l10n, ")
 endif()

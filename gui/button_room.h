@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QPushButton>
 #include <QStringList>
 
@@ -33,11 +34,11 @@ inline void keep_room_for_text(QPushButton *button)
 // The two texts of the pause button.
 inline QString pause_text()
 {
-    return QStringLiteral("\u23F8 PAUSE MONITORING");
+    return QCoreApplication::translate("KorvaneGUI", "\u23F8 PAUSE MONITORING");
 }
 inline QString resume_text()
 {
-    return QStringLiteral("\u25B6 RESUME MONITORING");
+    return QCoreApplication::translate("KorvaneGUI", "\u25B6 RESUME MONITORING");
 }
 
 } // namespace korvane::looks

@@ -22,13 +22,13 @@ void KorvaneGUI::toggle_pause()
     if (paused) {
         pause_button->setText(korvane::looks::resume_text());
         pause_button->setStyleSheet(korvane::looks::pause_paused());
-        pause_button->setAccessibleName(QStringLiteral("Resume monitoring"));
-        status_label->setText(QStringLiteral("Monitoring paused"));
+        pause_button->setAccessibleName(tr("Resume monitoring"));
+        status_label->setText(tr("Monitoring paused"));
     } else {
         pause_button->setText(korvane::looks::pause_text());
         pause_button->setStyleSheet(korvane::looks::pause_running());
-        pause_button->setAccessibleName(QStringLiteral("Pause monitoring"));
-        status_label->setText(QStringLiteral("Monitoring active"));
+        pause_button->setAccessibleName(tr("Pause monitoring"));
+        status_label->setText(tr("Monitoring active"));
     }
     korvane::looks::keep_room_for_texts(
         pause_button, {korvane::looks::pause_text(), korvane::looks::resume_text()});
@@ -39,8 +39,12 @@ void KorvaneGUI::update_monitor_indicator()
 {
     if (!monitor_indicator)
         return;
-    monitor_indicator->setStyleSheet(session_->paused() ? korvane::looks::yellow_dot()
-                                                        : korvane::looks::green_dot());
+    const bool paused = session_->paused();
+    monitor_indicator->setStyleSheet(paused ? korvane::looks::yellow_dot()
+                                            : korvane::looks::green_dot());
+    // Its colour is all it shows; a screen reader gets the same in words.
+    monitor_indicator->setAccessibleName(paused ? tr("Monitoring paused")
+                                                : tr("Monitoring active"));
 }
 
 void KorvaneGUI::toggle_sound()
@@ -57,13 +61,13 @@ void KorvaneGUI::update_sound_button()
     if (!sound_enabled && status_banner_)
         status_banner_->tone().stop();
     if (sound_enabled) {
-        sound_button->setText(QStringLiteral("\U0001F50A SOUND ON"));
+        sound_button->setText(tr("🔊 SOUND ON"));
         sound_button->setStyleSheet(korvane::looks::sound_on());
-        sound_button->setAccessibleName(QStringLiteral("Sound on"));
+        sound_button->setAccessibleName(tr("Sound on"));
     } else {
-        sound_button->setText(QStringLiteral("\U0001F507 SOUND OFF"));
+        sound_button->setText(tr("🔇 SOUND OFF"));
         sound_button->setStyleSheet(korvane::looks::sound_off());
-        sound_button->setAccessibleName(QStringLiteral("Sound off"));
+        sound_button->setAccessibleName(tr("Sound off"));
     }
 }
 
@@ -86,7 +90,7 @@ void KorvaneGUI::apply_settings()
         const std::optional<qint64> value = korvane::text::parse_whole_number(input->text());
         if (!value) {
             session_->keep_unsaved_settings(settings);
-            status_label->setText(QStringLiteral("Invalid settings values"));
+            status_label->setText(tr("Invalid settings values"));
             return;
         }
         *field = *value;
@@ -96,7 +100,7 @@ void KorvaneGUI::apply_settings()
     const bool saved = session_->apply_settings(settings);
     // A failed save has left its own text in the status line.
     if (saved)
-        status_label->setText(QStringLiteral("Settings applied"));
+        status_label->setText(tr("Settings applied"));
 }
 
 void KorvaneGUI::update_countdown_display()

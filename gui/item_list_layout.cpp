@@ -1,5 +1,9 @@
 #include "gui/item_list_layout.h"
 
+#include <QGuiApplication>
+#include <QStyle>
+#include <QWidget>
+
 namespace korvane {
 
 ItemListLayout::~ItemListLayout()
@@ -33,6 +37,14 @@ QLayoutItem *ItemListLayout::takeAt(int index)
     QLayoutItem *item = items_.takeAt(index);
     invalidate();
     return item;
+}
+
+void ItemListLayout::place(QLayoutItem *item, const QRect &rect) const
+{
+    const QWidget *owner = parentWidget();
+    const Qt::LayoutDirection direction =
+        owner ? owner->layoutDirection() : QGuiApplication::layoutDirection();
+    item->setGeometry(QStyle::visualRect(direction, geometry(), rect));
 }
 
 } // namespace korvane

@@ -18,6 +18,10 @@ public:
 
 protected:
     const QList<QLayoutItem *> &items() const { return items_; }
+    // Gives `item` the place `rect`, reckoned as in a left-to-right row: in
+    // a right-to-left window mirrored within the layout's geometry, so that
+    // the first item is at the right, as in the toolkit's own rows.
+    void place(QLayoutItem *item, const QRect &rect) const;
 
 private:
     QList<QLayoutItem *> items_;

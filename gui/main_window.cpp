@@ -4,6 +4,7 @@
 #include "gui/first_frame.h"
 #include "gui/site_rows.h"
 #include "gui/status_banner.h"
+#include "gui/status_labels.h"
 #include "gui/tray_icon.h"
 
 #include <QCloseEvent>
@@ -19,6 +20,8 @@ KorvaneGUI::KorvaneGUI(QWidget *parent)
     session_ = new korvane::MonitorSession(korvane::store::store_file(korvane::build::store_home()),
                                            korvane::build::default_websites(), this);
 
+    // Before the labels it gives interfaces to are made.
+    korvane::install_status_label_accessibles();
     init_ui();
     connect(session_, &korvane::MonitorSession::save_failed, this, &KorvaneGUI::on_save_failed);
     connect(session_, &korvane::MonitorSession::save_caught_up, this,

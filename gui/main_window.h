@@ -86,6 +86,8 @@ private:
     // --- the layout, the list and the controls
     void init_ui();
     void create_menu_bar();
+    // The window's keys beside the menus' (shortcuts.cpp).
+    void add_shortcuts();
     void show_about();
     void update_website_list();
     void add_website();

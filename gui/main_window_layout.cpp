@@ -1,13 +1,17 @@
 #include "gui/main_window.h"
 
 #include "config/build_config.h"
+#include "gui/button_keys.h"
 #include "gui/button_room.h"
 #include "gui/elided_label.h"
+#include "gui/layout_alignment.h"
 #include "gui/light_palette.h"
 #include "gui/link_focus.h"
 #include "gui/short_screen.h"
+#include "gui/site_list_accessible.h"
 #include "gui/site_rows.h"
 #include "gui/status_banner.h"
+#include "gui/status_labels.h"
 #include "gui/trailing_row.h"
 #include "gui/wrapping_row.h"
 #include "ui/looks.h"
@@ -144,6 +148,9 @@ void KorvaneGUI::init_ui()
 
     column.central->setLayout(column.layout);
     setCentralWidget(column.central);
+    // Enter and Return on any of its buttons, the rows' too.
+    new korvane::ButtonKeys(this);
+    add_shortcuts();
 }
 
 void KorvaneGUI::add_title(Column &column)
@@ -158,21 +165,23 @@ void KorvaneGUI::add_title(Column &column)
 void KorvaneGUI::add_entry_row(Column &column)
 {
     QWidget *central = column.central;
-    auto *prompt = heading(QStringLiteral("ENTER NEW WEBSITE FOR MONITORING:"), column.label_font,
+    auto *prompt = heading(tr("ENTER NEW WEBSITE FOR MONITORING:"), column.label_font,
                            korvane::looks::dark_blue_heading("5px"), central);
     prompt->setObjectName(QStringLiteral("site_prompt"));
+    korvane::align_with_layout(prompt, Qt::AlignLeft | Qt::AlignVCenter);
     column.layout->addWidget(prompt);
     add_section_gap(column.layout);
 
     auto *input_row = make_row<QHBoxLayout>();
     site_input = new QLineEdit(central);
     site_input->setObjectName(QStringLiteral("site_input"));
+    korvane::align_with_layout(site_input);
     site_input->setFont(column.input_font);
     site_input->setStyleSheet(korvane::looks::site_input());
     korvane::looks::use_light_placeholder(site_input);
-    site_input->setPlaceholderText(QStringLiteral("Enter website URL (e.g., ") +
-                                   korvane::build::maker_url() + QStringLiteral(")"));
-    site_input->setAccessibleName(QStringLiteral("New website URL"));
+    site_input->setPlaceholderText(
+        tr("Enter website URL (e.g., %1)").arg(korvane::build::maker_url()));
+    site_input->setAccessibleName(tr("New website URL"));
     // A pasted address is kept whole: what is stored is what was typed, never
     // an address cut at the line edit's default limit.
     site_input->setMaxLength(std::numeric_limits<int>::max());
@@ -180,8 +189,8 @@ void KorvaneGUI::add_entry_row(Column &column)
     prompt->setBuddy(site_input);
     connect(site_input, &QLineEdit::returnPressed, this, &KorvaneGUI::add_website);
     input_row->addWidget(site_input);
-    add_button = command_button(QStringLiteral("+ ADD"), column.button_font, korvane::looks::add(),
-                                QStringLiteral("Add"), central);
+    add_button =
+        command_button(tr("+ ADD"), column.button_font, korvane::looks::add(), tr("Add"), central);
     add_button->setObjectName(QStringLiteral("add_button"));
     connect(add_button, &QPushButton::clicked, this, &KorvaneGUI::add_website);
     korvane::looks::keep_room_for_text(add_button);
@@ -191,16 +200,19 @@ void KorvaneGUI::add_entry_row(Column &column)
 
 void KorvaneGUI::add_site_list(Column &column)
 {
-    auto *list_heading = heading(QStringLiteral("MONITORED WEBSITES:"), column.label_font,
+    auto *list_heading = heading(tr("MONITORED WEBSITES:"), column.label_font,
                                  korvane::looks::dark_blue_heading("10px"), column.central);
     list_heading->setObjectName(QStringLiteral("list_heading"));
+    korvane::align_with_layout(list_heading, Qt::AlignLeft | Qt::AlignVCenter);
     column.layout->addWidget(list_heading);
     add_section_gap(column.layout);
 
     website_list = new QListView(column.central);
     website_list->setObjectName(QStringLiteral("website_list"));
+    // What a screen reader finds of the list and its rows.
+    korvane::install_site_list_accessibility(website_list);
     website_list->setStyleSheet(korvane::looks::site_list());
-    website_list->setAccessibleName(QStringLiteral("Monitored websites"));
+    website_list->setAccessibleName(tr("Monitored websites"));
     list_heading->setBuddy(website_list);
     column.layout->addWidget(website_list);
     site_rows = new korvane::SiteRows(*this, website_list);
@@ -220,15 +232,13 @@ void KorvaneGUI::add_site_list(Column &column)
 
 void KorvaneGUI::add_banner(Column &column)
 {
-    // Named by its role; the description carries the text, as the banner
-    // keeps it.
-    status_display = new QLabel(QStringLiteral("ALL SITES AVAILABLE"), column.central);
+    // Read as a status element named by its text (status_labels.h).
+    status_display = new korvane::BannerLabel(column.central);
     status_display->setObjectName(QStringLiteral("status_display"));
+    status_display->setText(tr("ALL SITES AVAILABLE"));
     status_display->setFont(column.title_font);
     status_display->setStyleSheet(korvane::looks::banner_green());
     status_display->setAlignment(Qt::AlignCenter);
-    status_display->setAccessibleName(QStringLiteral("Site status"));
-    status_display->setAccessibleDescription(status_display->text());
     column.layout->addWidget(status_display);
     status_banner_ = new korvane::StatusBanner(status_display, this);
     connect(status_banner_, &korvane::StatusBanner::list_flashed, site_rows,
@@ -243,8 +253,7 @@ void KorvaneGUI::add_control_row(Column &column)
     // second line, at the right.
     auto *control_row = new korvane::TrailingRow(section_gap, least_section_gap);
     pause_button = command_button(korvane::looks::pause_text(), column.button_font,
-                                  korvane::looks::pause_running(),
-                                  QStringLiteral("Pause monitoring"), central);
+                                  korvane::looks::pause_running(), tr("Pause monitoring"), central);
     pause_button->setObjectName(QStringLiteral("pause_button"));
     connect(pause_button, &QPushButton::clicked, this, &KorvaneGUI::toggle_pause);
     korvane::looks::keep_room_for_texts(
@@ -253,33 +262,32 @@ void KorvaneGUI::add_control_row(Column &column)
     monitor_indicator = new QLabel(central);
     monitor_indicator->setObjectName(QStringLiteral("monitor_indicator"));
     monitor_indicator->setFixedSize(20, 20);
-    monitor_indicator->setStyleSheet(korvane::looks::green_dot());
+    update_monitor_indicator();
     control_row->addWidget(monitor_indicator);
     control_row->addItem(new QSpacerItem(20, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    // The countdown and the status line keep their changing texts as their
-    // names (many commands write the status line); the description says what
-    // they are.
-    countdown_label =
-        heading(QString(), column.label_font, korvane::looks::dark_blue_text(), central);
+    // The countdown keeps one name and gives its time when asked
+    // (status_labels.h). The status line keeps its changing text as its name
+    // (many commands write it); the description says what it is.
+    countdown_label = new korvane::CountdownLabel(central);
+    countdown_label->setFont(column.label_font);
+    countdown_label->setStyleSheet(korvane::looks::dark_blue_text());
     countdown_label->setObjectName(QStringLiteral("countdown_label"));
-    countdown_label->setAccessibleDescription(QStringLiteral("Time to the next check"));
     update_countdown_display();
     control_row->addWidget(countdown_label);
     // Where even its own line is too narrow for a long text, the status line
     // shortens it and shows it whole in its tooltip. It keeps room for the
     // longest of the commands' texts, so that none of them moves the row.
-    auto *status_line = new korvane::ElidedLabel(QStringLiteral("Monitoring active"), central);
+    auto *status_line = new korvane::ElidedLabel(tr("Monitoring active"), central);
     status_label = status_line;
     status_label->setObjectName(QStringLiteral("status_label"));
     status_label->setFont(column.label_font);
     status_label->setStyleSheet(korvane::looks::dark_blue_text());
-    status_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    korvane::align_with_layout(status_label, Qt::AlignRight | Qt::AlignVCenter);
     status_line->keep_room_for(
-        {QStringLiteral("Database imported successfully"),
-         QStringLiteral("Database exported successfully"),
-         QStringLiteral("Database reset to defaults"), QStringLiteral("Invalid settings values"),
-         QStringLiteral("Manual check complete"), QStringLiteral("1000 site(s) unavailable")});
-    status_label->setAccessibleDescription(QStringLiteral("Status line"));
+        {tr("Database imported successfully"), tr("Database exported successfully"),
+         tr("Database reset to defaults"), tr("Invalid settings values"),
+         tr("Manual check complete"), tr("%n site(s) unavailable", nullptr, 1000)});
+    status_label->setAccessibleDescription(tr("Status line"));
     control_row->addWidget(status_label);
     column.layout->addLayout(control_row);
 }
@@ -296,9 +304,8 @@ void KorvaneGUI::add_sound_row(Column &column)
     connect(sound_button, &QPushButton::clicked, this, &KorvaneGUI::toggle_sound);
     sound_row->addWidget(sound_button);
     sound_row->addStretch();
-    check_now_button =
-        command_button(QStringLiteral("\U0001F50D CHECK NOW"), column.button_font,
-                       korvane::looks::check_now(), QStringLiteral("Check now"), central);
+    check_now_button = command_button(tr("🔍 CHECK NOW"), column.button_font,
+                                      korvane::looks::check_now(), tr("Check now"), central);
     check_now_button->setObjectName(QStringLiteral("check_now_button"));
     check_now_button->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     connect(check_now_button, &QPushButton::clicked, session_, &korvane::MonitorSession::check_now);
@@ -313,14 +320,15 @@ void KorvaneGUI::add_settings_row(Column &column)
     // Where one line is too narrow for it, the row goes on on a second one;
     // each caption stays with its input.
     auto *settings_row = new korvane::WrappingRow(section_gap, least_section_gap);
-    settings_row->addWidget(heading(QStringLiteral("SETTINGS:"), column.label_font,
-                                    korvane::looks::dark_blue_text(), central));
+    settings_row->addWidget(
+        heading(tr("SETTINGS:"), column.label_font, korvane::looks::dark_blue_text(), central));
     auto settings_input = [&](const QString &object_name, const QString &caption, qint64 value) {
         auto *pair = make_row<QHBoxLayout>();
         auto *label = new QLabel(caption, central);
         pair->addWidget(label);
         auto *input = new QLineEdit(QString::number(value), central);
         input->setObjectName(object_name);
+        korvane::align_with_layout(input);
         input->setFont(column.input_font);
         input->setStyleSheet(korvane::looks::settings_input());
         korvane::looks::use_light_placeholder(input);
@@ -336,20 +344,16 @@ void KorvaneGUI::add_settings_row(Column &column)
         return input;
     };
     const korvane::store::Settings &settings = session_->settings();
-    beep_duration_input =
-        settings_input(QStringLiteral("beep_duration_input"), QStringLiteral("Beep Duration (s):"),
-                       settings.beep_duration);
-    beep_frequency_input =
-        settings_input(QStringLiteral("beep_frequency_input"),
-                       QStringLiteral("Beep Frequency (Hz):"), settings.beep_frequency);
-    interval_input =
-        settings_input(QStringLiteral("interval_input"),
-                       QStringLiteral("Monitoring Interval (min):"), settings.interval_minutes);
-    timeout_input = settings_input(QStringLiteral("timeout_input"), QStringLiteral("Timeout (s):"),
+    beep_duration_input = settings_input(QStringLiteral("beep_duration_input"),
+                                         tr("Beep Duration (s):"), settings.beep_duration);
+    beep_frequency_input = settings_input(QStringLiteral("beep_frequency_input"),
+                                          tr("Beep Frequency (Hz):"), settings.beep_frequency);
+    interval_input = settings_input(QStringLiteral("interval_input"),
+                                    tr("Monitoring Interval (min):"), settings.interval_minutes);
+    timeout_input = settings_input(QStringLiteral("timeout_input"), tr("Timeout (s):"),
                                    settings.timeout_seconds);
-    auto *apply_button =
-        command_button(QStringLiteral("APPLY SETTINGS"), column.button_font,
-                       korvane::looks::apply(), QStringLiteral("Apply settings"), central);
+    auto *apply_button = command_button(tr("APPLY SETTINGS"), column.button_font,
+                                        korvane::looks::apply(), tr("Apply settings"), central);
     apply_button->setObjectName(QStringLiteral("apply_button"));
     connect(apply_button, &QPushButton::clicked, this, &KorvaneGUI::apply_settings);
     korvane::looks::keep_room_for_text(apply_button);
@@ -362,11 +366,11 @@ void KorvaneGUI::add_footer(Column &column)
     auto *footer_row = make_row<QHBoxLayout>();
     footer_row->addStretch();
     const QString maker = korvane::build::maker_url();
-    auto *footer =
-        new QLabel(QStringLiteral("<a href=\"%1\" style=\"%3\">Download more utilities from %2</a>")
-                       .arg(maker.toHtmlEscaped(), korvane::build::maker_host().toHtmlEscaped(),
-                            korvane::looks::footer_link()),
-                   column.central);
+    auto *footer = new QLabel(QStringLiteral("<a href=\"%1\" style=\"%2\">%3</a>")
+                                  .arg(maker.toHtmlEscaped(), korvane::looks::footer_link(),
+                                       tr("Download more utilities from %1")
+                                           .arg(korvane::build::maker_host().toHtmlEscaped())),
+                              column.central);
     footer->setTextFormat(Qt::RichText);
     footer->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     footer->installEventFilter(this);

@@ -27,13 +27,13 @@ void KorvaneGUI::create_menu_bar()
         return menu;
     };
 
-    QMenu *file_menu = add_menu(QStringLiteral("&File"));
-    QAction *exit_action = file_menu->addAction(QStringLiteral("E&xit"));
+    QMenu *file_menu = add_menu(tr("&File"));
+    QAction *exit_action = file_menu->addAction(tr("E&xit"));
     exit_action->setObjectName(QStringLiteral("exit_action"));
     exit_action->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
     connect(exit_action, &QAction::triggered, this, &QWidget::close);
 
-    QMenu *database_menu = add_menu(QStringLiteral("&Database"));
+    QMenu *database_menu = add_menu(tr("&Database"));
     // Named so that the tests trigger them as the menu does.
     auto add_command = [this](QMenu *menu, const QString &object_name, const QString &text,
                               void (KorvaneGUI::*command)()) {
@@ -41,16 +41,16 @@ void KorvaneGUI::create_menu_bar()
         action->setObjectName(object_name);
         connect(action, &QAction::triggered, this, command);
     };
-    add_command(database_menu, QStringLiteral("export_action"), QStringLiteral("&Export Database"),
+    add_command(database_menu, QStringLiteral("export_action"), tr("&Export Database"),
                 &KorvaneGUI::export_database);
-    add_command(database_menu, QStringLiteral("import_action"), QStringLiteral("&Import Database"),
+    add_command(database_menu, QStringLiteral("import_action"), tr("&Import Database"),
                 &KorvaneGUI::import_database);
-    add_command(database_menu, QStringLiteral("open_folder_action"),
-                QStringLiteral("&Open Database Folder"), &KorvaneGUI::open_database_folder);
-    add_command(database_menu, QStringLiteral("reset_action"), QStringLiteral("&Reset Database"),
+    add_command(database_menu, QStringLiteral("open_folder_action"), tr("&Open Database Folder"),
+                &KorvaneGUI::open_database_folder);
+    add_command(database_menu, QStringLiteral("reset_action"), tr("&Reset Database"),
                 &KorvaneGUI::reset_database);
 
-    QMenu *help_menu = add_menu(QStringLiteral("&Help"));
+    QMenu *help_menu = add_menu(tr("&Help"));
     add_command(help_menu, QStringLiteral("about_action"), QStringLiteral("&About"),
                 &KorvaneGUI::show_about);
 
@@ -61,12 +61,11 @@ void KorvaneGUI::show_about()
 {
     const QString maker = korvane::build::maker_url().toHtmlEscaped();
     QMessageBox::about(
-        this, QStringLiteral("About Korvane"),
-        QStringLiteral("<h2>%1 %2</h2>"
-                       "<p>A desktop application that monitors web sites and alerts you when "
-                       "one stops answering.</p>"
-                       "<p>Developed by <b>%3</b></p>"
-                       "<p>Visit us at: <a href=\"%4\">%4</a></p>")
+        this, tr("About Korvane"),
+        QStringLiteral("<h2>%1 %2</h2><p>%3</p><p>%4</p><p>%5</p>")
             .arg(korvane::build::product_name().toHtmlEscaped(), korvane::build::version(),
-                 korvane::build::company_name().toHtmlEscaped(), maker));
+                 tr("A desktop application that monitors web sites and alerts you when one "
+                    "stops answering."),
+                 tr("Developed by <b>%1</b>").arg(korvane::build::company_name().toHtmlEscaped()),
+                 tr("Visit us at: %1").arg(QStringLiteral("<a href=\"%1\">%1</a>").arg(maker))));
 }

@@ -4,11 +4,13 @@
 
 #include <exception>
 
+#include <QCoreApplication>
+
 namespace korvane::ui {
 
 void show_command_failure(QWidget *parent, const QString &title, const QString &failure)
 {
-    QString reason = QStringLiteral("an unexpected failure");
+    QString reason = QCoreApplication::translate("KorvaneGUI", "an unexpected failure");
     try {
         if (const std::exception_ptr current = std::current_exception())
             std::rethrow_exception(current);

@@ -16,9 +16,9 @@ void KorvaneGUI::reset_database()
     if (session_->replacing())
         return;
     const QMessageBox::StandardButton answer = QMessageBox::question(
-        this, QStringLiteral("Confirm Reset"),
-        QStringLiteral("Are you sure you want to reset the database? All current websites and "
-                       "settings will be lost."),
+        this, tr("Confirm Reset"),
+        tr("Are you sure you want to reset the database? All current websites and "
+           "settings will be lost."),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return;
@@ -30,20 +30,19 @@ void KorvaneGUI::reset_database()
 void KorvaneGUI::show_reset_ended(const QString &failure)
 {
     if (!failure.isEmpty()) {
-        korvane::ui::show_command_failure(this, QStringLiteral("Reset Error"),
-                                          QStringLiteral("Failed to reset database"), failure);
+        korvane::ui::show_command_failure(this, tr("Reset Error"), tr("Failed to reset database"),
+                                          failure);
         return;
     }
-    status_label->setText(QStringLiteral("Database reset to defaults"));
+    status_label->setText(tr("Database reset to defaults"));
 }
 
 void KorvaneGUI::open_database_folder()
 {
     const QString folder = QFileInfo(session_->store_path()).absolutePath();
     const auto refuse = [this](const QString &reason) {
-        korvane::ui::show_plain_message(
-            this, QMessageBox::Warning, QStringLiteral("Open Folder Error"),
-            QStringLiteral("Could not open database folder: ") + reason);
+        korvane::ui::show_plain_message(this, QMessageBox::Warning, tr("Open Folder Error"),
+                                        tr("Could not open database folder: %1").arg(reason));
     };
 
 #if defined(Q_OS_WIN)
@@ -52,12 +51,12 @@ void KorvaneGUI::open_database_folder()
         refuse(refusal);
         return;
     }
-    status_label->setText(QStringLiteral("Database folder opened"));
+    status_label->setText(tr("Database folder opened"));
 #elif defined(Q_OS_UNIX)
     const QString program = korvane::desktop::folder_opener_program();
     const QString found = QStandardPaths::findExecutable(program);
     if (found.isEmpty()) {
-        refuse(QStringLiteral("%1 could not be started (it is not on the PATH)").arg(program));
+        refuse(tr("%1 could not be started (it is not on the PATH)").arg(program));
         return;
     }
     // Started directly, never through a shell, and detached: the opener, and
@@ -71,13 +70,13 @@ void KorvaneGUI::open_database_folder()
     opener.setStandardOutputFile(QProcess::nullDevice());
     opener.setStandardErrorFile(QProcess::nullDevice());
     if (!opener.startDetached()) {
-        refuse(QStringLiteral("%1 could not be started (%2)").arg(program, opener.errorString()));
+        refuse(tr("%1 could not be started (%2)").arg(program, opener.errorString()));
         return;
     }
-    status_label->setText(QStringLiteral("Database folder opened"));
+    status_label->setText(tr("Database folder opened"));
 #else
     Q_UNUSED(folder);
     Q_UNUSED(refuse);
-    status_label->setText(QStringLiteral("Database folder opened"));
+    status_label->setText(tr("Database folder opened"));
 #endif
 }

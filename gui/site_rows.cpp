@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFont>
 #include <QHBoxLayout>
@@ -216,11 +217,10 @@ bool SiteRows::enabled(int row) const
     return std::size_t(row) >= sites.size() || sites[std::size_t(row)].enabled;
 }
 
-const QString &SiteRows::url(int row) const
+QString SiteRows::url(int row) const
 {
-    static const QString none;
     const std::vector<store::Site> &sites = gui_.session().sites();
-    return std::size_t(row) < sites.size() ? sites[std::size_t(row)].url : none;
+    return std::size_t(row) < sites.size() ? sites[std::size_t(row)].url : QString();
 }
 
 QVector<int> SiteRows::flashing_rows() const
@@ -397,15 +397,17 @@ RowWidgets SiteRows::make_widget(const QString &url, const SiteRow &look, bool e
     // Made inside the viewport: reparenting a finished row restyles it all.
     auto *widget = new QWidget(list_->viewport());
 
-    auto *remove_button = new QPushButton(QStringLiteral("\u2715 REMOVE"), widget);
+    auto *remove_button =
+        new QPushButton(QCoreApplication::translate("KorvaneGUI", "\u2715 REMOVE"), widget);
     remove_button->setFont(QFont(QStringLiteral("Arial"), 11, QFont::Bold));
     remove_button->setStyleSheet(looks::remove_button());
-    remove_button->setAccessibleName(QStringLiteral("Remove ") + url);
+    remove_button->setAccessibleName(
+        QCoreApplication::translate("KorvaneGUI", "Remove %1").arg(url));
 
     auto *checkbox = new QCheckBox(widget);
     checkbox->setChecked(enabled);
     checkbox->setStyleSheet(looks::site_checkbox());
-    checkbox->setAccessibleName(QStringLiteral("Monitor ") + url);
+    checkbox->setAccessibleName(QCoreApplication::translate("KorvaneGUI", "Monitor %1").arg(url));
 
     auto *dot = new QLabel(widget);
     dot->setObjectName(QStringLiteral("status_indicator"));
@@ -420,6 +422,9 @@ RowWidgets SiteRows::make_widget(const QString &url, const SiteRow &look, bool e
     // In a window too narrow for the whole row the address gives way (it is
     // cut at the right, whole in the tooltip), never the REMOVE button.
     label->setMinimumWidth(1);
+    // Named once: the flashing gives the label a new text twice a second,
+    // which a screen reader would otherwise hear as a new name each time.
+    label->setAccessibleName(text::with_visible_controls(text::shortened_url(url)));
     if (look.flash != Flash::None)
         label->setStyleSheet(flash_sheet(look.flash));
     // A shortened URL shows whole, as plain text, in the tooltip.

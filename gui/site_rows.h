@@ -110,7 +110,7 @@ private:
     // The session's flag for the row at `row`, found at the row's place,
     // where the list and the rows agree.
     bool enabled(int row) const;
-    const QString &url(int row) const;
+    QString url(int row) const;
     void follow(bool trim);
     void realise_near();
     void rebuild();

@@ -25,9 +25,9 @@ void KorvaneGUI::update_status()
     status_banner_->show_result(failing, session_->settings());
     // While an import or a reset runs, the status line says so.
     if (!session_->replacing())
-        status_label->setText(failing.isEmpty() ? QStringLiteral("All sites available")
-                                                : QString::number(failing.size()) +
-                                                      QStringLiteral(" site(s) unavailable"));
+        status_label->setText(failing.isEmpty()
+                                  ? tr("All sites available")
+                                  : tr("%n site(s) unavailable", nullptr, int(failing.size())));
     keep_save_warning();
 
     status_banner_->ask_for_attention(failing);
@@ -58,8 +58,11 @@ void StatusBanner::start()
 
 void StatusBanner::show_result(const QStringList &failing, const store::Settings &settings)
 {
-    // The tray's tooltip says the same text.
-    banner_->setText(text::banner_text(int(failing.size())));
+    // The tray's tooltip says the same text. The label tells the assistive
+    // tools of a new text only, so the same count again is no news.
+    const QString text = text::banner_text(int(failing.size()));
+    if (banner_->text() != text)
+        banner_->setText(text);
     if (failing.isEmpty()) {
         set_look(Look::green);
         alert_flasher_->stop();
@@ -72,8 +75,6 @@ void StatusBanner::show_result(const QStringList &failing, const store::Settings
         if (settings.sound_enabled)
             play_alert_sound(settings);
     }
-    // A screen reader reads the banner's text as its description.
-    banner_->setAccessibleDescription(banner_->text());
 }
 
 void StatusBanner::ask_for_attention(const QStringList &failing)

@@ -9,14 +9,14 @@ namespace {
 
 QString save_warning()
 {
-    return QStringLiteral("Could not save changes");
+    return KorvaneGUI::tr("Could not save changes");
 }
 
 // Without the lock only copies that ask this one first are kept out; one
 // started elsewhere on the same store could write over this one's edits.
 QString lock_warning()
 {
-    return QStringLiteral("Could not lock the database");
+    return KorvaneGUI::tr("Could not lock the database");
 }
 
 } // namespace
@@ -63,9 +63,8 @@ bool KorvaneGUI::may_close_with_unsaved_changes()
     // One more try: the store may take the changes by now.
     if (session_->save_all())
         return true;
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Unsaved Changes"),
-                    QStringLiteral("Your latest changes could not be saved: %1\n\nQuit anyway "
-                                   "and lose them?")
+    QMessageBox box(QMessageBox::Warning, tr("Unsaved Changes"),
+                    tr("Your latest changes could not be saved: %1\n\nQuit anyway and lose them?")
                         .arg(session_->save_failure()),
                     QMessageBox::Yes | QMessageBox::No, this);
     // The reason holds a path, which is no markup.

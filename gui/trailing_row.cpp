@@ -147,7 +147,7 @@ void TrailingRow::arrange_lead(const QRect &rect) const
                                                     : slack / expanding;
             width += share;
         }
-        item->setGeometry(QRect(x, rect.y(), width, rect.height()));
+        place(item, QRect(x, rect.y(), width, rect.height()));
         x += width;
     }
 }
@@ -166,14 +166,14 @@ void TrailingRow::setGeometry(const QRect &rect)
         // at the right; the others in what it leaves.
         const int width = std::min(wanted, rect.width() - lead_minimum().width() - spacing());
         arrange_lead(QRect(rect.x(), rect.y(), rect.width() - width - spacing(), rect.height()));
-        last->setGeometry(QRect(rect.right() - width + 1, rect.y(), width, rect.height()));
+        place(last, QRect(rect.right() - width + 1, rect.y(), width, rect.height()));
         return;
     }
     const int lead_height = lead_hint().height();
     arrange_lead(QRect(rect.x(), rect.y(), rect.width(), lead_height));
     const int width = std::min(wanted, rect.width());
-    last->setGeometry(QRect(rect.right() - width + 1, rect.y() + lead_height + line_spacing_, width,
-                            last->sizeHint().height()));
+    place(last, QRect(rect.right() - width + 1, rect.y() + lead_height + line_spacing_, width,
+                      last->sizeHint().height()));
 }
 
 } // namespace korvane

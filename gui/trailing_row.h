@@ -6,9 +6,10 @@ namespace korvane {
 
 // A row of items whose last one, when the room is too narrow for it beside
 // the others at their preferred widths, goes on a second line of its own, at
-// the right. The other items keep their preferred widths; expanding ones
-// (a stretch) share what is left. Its narrowest width is that of the
-// longer of the two lines at their smallest.
+// the right (at the left, as the whole row is mirrored, in a right-to-left
+// window). The other items keep their preferred widths; expanding ones (a
+// stretch) share what is left. Its narrowest width is that of the longer of
+// the two lines at their smallest.
 class TrailingRow : public ItemListLayout {
     Q_OBJECT
 public:

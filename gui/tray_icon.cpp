@@ -29,14 +29,14 @@ TrayIcon::TrayIcon(KorvaneGUI &window, std::function<void()> toggle_pause)
     // The menu is a popup of the window's, so that it goes with it.
     auto *menu = new QMenu(&window);
     menu->setObjectName(QStringLiteral("tray_menu"));
-    connect(menu->addAction(QStringLiteral("Show Korvane")), &QAction::triggered, this,
+    connect(menu->addAction(KorvaneGUI::tr("Show Korvane")), &QAction::triggered, this,
             [this] { bring_to_front(window_); });
-    connect(menu->addAction(QStringLiteral("Check Now")), &QAction::triggered, &window_,
+    connect(menu->addAction(KorvaneGUI::tr("Check Now")), &QAction::triggered, &window_,
             [this] { window_.session().check_now(); });
     pause_action_ = menu->addAction(QString());
     connect(pause_action_, &QAction::triggered, &window_, std::move(toggle_pause));
     menu->addSeparator();
-    connect(menu->addAction(QStringLiteral("Quit")), &QAction::triggered, &window_,
+    connect(menu->addAction(KorvaneGUI::tr("Quit")), &QAction::triggered, &window_,
             &QWidget::close);
     icon_->setContextMenu(menu);
 
@@ -61,8 +61,8 @@ void TrayIcon::show_result()
 
 void TrayIcon::show_pause()
 {
-    pause_action_->setText(window_.session().paused() ? QStringLiteral("Resume Monitoring")
-                                                      : QStringLiteral("Pause Monitoring"));
+    pause_action_->setText(window_.session().paused() ? KorvaneGUI::tr("Resume Monitoring")
+                                                      : KorvaneGUI::tr("Pause Monitoring"));
     show_light();
 }
 

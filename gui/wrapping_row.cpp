@@ -112,7 +112,7 @@ int WrappingRow::arrange(const QRect &rect, bool apply) const
                 if (item->isEmpty())
                     continue;
                 const int width = item->sizeHint().width();
-                item->setGeometry(QRect(left, y, width, line.height));
+                place(item, QRect(left, y, width, line.height));
                 left += width + spacing();
             }
         }

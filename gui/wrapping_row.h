@@ -7,7 +7,8 @@ namespace korvane {
 // A row of items, in order, that continues on a second line when the room is
 // too narrow for one: each item keeps its preferred width, a line is as high
 // as its highest item. Its narrowest width is the one in which the items
-// still fit on two lines.
+// still fit on two lines. In a right-to-left window each line starts at the
+// right.
 class WrappingRow : public ItemListLayout {
     Q_OBJECT
 public:

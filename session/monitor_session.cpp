@@ -6,6 +6,7 @@
 #include "storage/file_io.h"
 #include "storage/json_io.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QHash>
 #include <QTimer>
@@ -373,9 +374,11 @@ bool MonitorSession::import_file(const QString &path)
                 store::SiteInserter inserter(db_.get());
                 for (const store::Site &site : plan.websites) {
                     if (!inserter.insert(site.url, site.enabled))
-                        throw json_io::ImportError(QStringLiteral("the address %1 is listed twice")
-                                                       .arg(json_io::url_for_message(site.url))
-                                                       .toStdString());
+                        throw json_io::ImportError(
+                            QCoreApplication::translate("korvane::MonitorSession",
+                                                        "the address %1 is listed twice")
+                                .arg(json_io::url_for_message(site.url))
+                                .toStdString());
                 }
             });
         },
@@ -393,13 +396,15 @@ bool MonitorSession::reset()
 void MonitorSession::export_file(const QString &path) const
 {
     if (replacing())
-        throw file_io::FileError(QStringLiteral("an import or a reset is under way"));
+        throw file_io::FileError(QCoreApplication::translate("korvane::MonitorSession",
+                                                             "an import or a reset is under way"));
     // Written over the store, named by its path or through a link, the
     // export would destroy it.
     const std::optional<store::FileId> target = store::file_id(path);
     if (target && (*target == file_id_ || target == store::file_id(store_path_)))
         throw file_io::FileError(
-            QStringLiteral("%1 is the program's own store; choose another file")
+            QCoreApplication::translate("korvane::MonitorSession",
+                                        "%1 is the program's own store; choose another file")
                 .arg(QDir::toNativeSeparators(path)));
     json_io::Snapshot snapshot;
     // Both tables from the same moment of the store.

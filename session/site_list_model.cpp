@@ -38,8 +38,34 @@ QVariant SiteListModel::data(const QModelIndex &index, int role) const
     const std::vector<store::Site> &sites = session_.sites();
     if (std::size_t(at) >= sites.size())
         return {};
-    if (role == Qt::DisplayRole)
+    switch (role) {
+    case Qt::DisplayRole:
         return shown_url_(sites[std::size_t(at)].url);
+    case Qt::AccessibleTextRole: {
+        const QString state = state_of(std::size_t(at));
+        const QString shown = shown_url_(sites[std::size_t(at)].url);
+        //: A site row as a screen reader reads it: the URL, then its state.
+        return state.isEmpty() ? shown : tr("%1, %2").arg(shown, state);
+    }
+    case Qt::AccessibleDescriptionRole:
+        return state_of(std::size_t(at));
+    default:
+        return {};
+    }
+}
+
+QString SiteListModel::state_of(std::size_t at) const
+{
+    if (!session_.sites()[at].enabled)
+        return tr("disabled");
+    switch (session_.outcome(int(at))) {
+    case Outcome::available:
+        return tr("available");
+    case Outcome::unavailable:
+        return tr("unavailable");
+    case Outcome::unchecked:
+        break;
+    }
     return {};
 }
 

@@ -14,6 +14,12 @@ class MonitorSession;
 // list of any length is a reset and nothing more; its owner tells it, after
 // the session changed the list, which way the rows changed. Until then the
 // rows it reports are the ones it was last told of.
+//
+// What a screen reader reads of a row adds the site's state ("available",
+// "unavailable", "disabled"), made from the session's outcome and flag at
+// that place when it is asked for. A result tells the views nothing: a
+// screen reader reads the state when it visits a row, and a signal for the
+// whole list would have the list repaint every row at every result.
 class SiteListModel : public QAbstractListModel {
     Q_OBJECT
 
@@ -33,6 +39,10 @@ public:
     void take_removed(int row);
 
 private:
+    // The state word of the session's site at `at`; none before a result
+    // has reached it.
+    QString state_of(std::size_t at) const;
+
     const MonitorSession &session_;
     std::function<QString(const QString &)> shown_url_;
     int rows_ = 0;

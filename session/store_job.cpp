@@ -3,6 +3,8 @@
 #include <exception>
 #include <utility>
 
+#include <QCoreApplication>
+
 namespace korvane {
 
 StoreJob::StoreJob(std::function<void()> work, QObject *parent)
@@ -19,9 +21,10 @@ void StoreJob::run()
     } catch (const std::exception &error) {
         failure_ = QString::fromUtf8(error.what());
         if (failure_.isEmpty())
-            failure_ = QStringLiteral("an unexpected failure");
+            failure_ =
+                QCoreApplication::translate("korvane::MonitorSession", "an unexpected failure");
     } catch (...) {
-        failure_ = QStringLiteral("an unexpected failure");
+        failure_ = QCoreApplication::translate("korvane::MonitorSession", "an unexpected failure");
     }
 }
 

@@ -1,5 +1,6 @@
 #include "storage/file_io.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,8 +11,8 @@ namespace korvane::file_io {
 void write_file(const QString &path, const std::string &text)
 {
     const auto failed = [&path](const QString &reason) {
-        return FileError(
-            QStringLiteral("%1 cannot be written: %2").arg(QDir::toNativeSeparators(path), reason));
+        return FileError(QCoreApplication::translate("korvane::file_io", "%1 cannot be written: %2")
+                             .arg(QDir::toNativeSeparators(path), reason));
     };
     QSaveFile file(path);
     // In a folder the user may not write to, the new file cannot be made
@@ -43,13 +44,16 @@ QByteArray read_file(const QString &path, qint64 max_bytes)
     const QString shown = QDir::toNativeSeparators(path);
     const QFileInfo info(path);
     if (info.exists() && !info.isFile())
-        throw FileError(QStringLiteral("%1 is not a regular file").arg(shown));
+        throw FileError(
+            QCoreApplication::translate("korvane::file_io", "%1 is not a regular file").arg(shown));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw FileError(QStringLiteral("%1 cannot be read: %2").arg(shown, file.errorString()));
+        throw FileError(QCoreApplication::translate("korvane::file_io", "%1 cannot be read: %2")
+                            .arg(shown, file.errorString()));
     QByteArray bytes = file.read(max_bytes);
     if (file.error() != QFileDevice::NoError)
-        throw FileError(QStringLiteral("%1 cannot be read: %2").arg(shown, file.errorString()));
+        throw FileError(QCoreApplication::translate("korvane::file_io", "%1 cannot be read: %2")
+                            .arg(shown, file.errorString()));
     return bytes;
 }
 

@@ -1,5 +1,6 @@
 #include "storage/folder_opener.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 #include <qt_windows.h>
@@ -16,7 +17,8 @@ QString shell_open_folder(const QString &folder)
         ShellExecuteW(nullptr, L"open", target.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
     if (result > 32)
         return {};
-    return QStringLiteral("the shell refused to open %1 (error %2)")
+    return QCoreApplication::translate("korvane::desktop",
+                                       "the shell refused to open %1 (error %2)")
         .arg(QDir::toNativeSeparators(folder))
         .arg(static_cast<qint64>(result));
 }

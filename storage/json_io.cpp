@@ -2,6 +2,7 @@
 
 #include "storage/json_reader.h"
 
+#include <QCoreApplication>
 #include <QString>
 
 #include <nlohmann/json.hpp>
@@ -160,11 +161,14 @@ QString quoted(const char *key)
 qint64 setting_number(const json &value, const char *key)
 {
     const QString not_whole =
-        QStringLiteral("settings: %1 must be a whole number").arg(quoted(key));
-    const QString out_of_range = QStringLiteral("settings: %1 must be a whole number from %2 to %3")
-                                     .arg(quoted(key))
-                                     .arg(std::numeric_limits<qint64>::min())
-                                     .arg(std::numeric_limits<qint64>::max());
+        QCoreApplication::translate("korvane::json_io", "settings: %1 must be a whole number")
+            .arg(quoted(key));
+    const QString out_of_range =
+        QCoreApplication::translate("korvane::json_io",
+                                    "settings: %1 must be a whole number from %2 to %3")
+            .arg(quoted(key))
+            .arg(std::numeric_limits<qint64>::min())
+            .arg(std::numeric_limits<qint64>::max());
     switch (value.type()) {
     case json::value_t::number_integer:
         return value.get<std::int64_t>();
@@ -222,12 +226,13 @@ int wide_encoding_bits(std::string_view text)
 json parse_document(const QByteArray &file_bytes)
 {
     if (file_bytes.size() > max_import_bytes)
-        fail(
-            QStringLiteral("the file is larger than %1 MiB").arg(max_import_bytes / (1024 * 1024)));
+        fail(QCoreApplication::translate("korvane::json_io", "the file is larger than %1 MiB")
+                 .arg(max_import_bytes / (1024 * 1024)));
     // Read in place: a copy would cost as much as the file.
     std::string_view text(file_bytes.constData(), static_cast<std::size_t>(file_bytes.size()));
     if (const int bits = wide_encoding_bits(text))
-        fail(QStringLiteral("the file is UTF-%1; it must be UTF-8").arg(bits));
+        fail(QCoreApplication::translate("korvane::json_io", "the file is UTF-%1; it must be UTF-8")
+                 .arg(bits));
     if (text.substr(0, 3) == "\xEF\xBB\xBF")
         text.remove_prefix(3);
     return read_document(text);
@@ -249,12 +254,13 @@ void check_top_level_keys(const json &document)
     for (const char *known : {key_websites, key_settings}) {
         for (auto it = document.begin(); it != document.end(); ++it) {
             if (same_but_for_case(it.key(), known))
-                fail(QStringLiteral("the key \"%1\" should be %2")
+                fail(QCoreApplication::translate("korvane::json_io", "the key \"%1\" should be %2")
                          .arg(QLatin1String(it.key().c_str()), quoted(known)));
         }
     }
     if (!document.contains(key_websites) && !document.contains(key_settings))
-        fail(QStringLiteral("the file holds no websites or settings"));
+        fail(QCoreApplication::translate("korvane::json_io",
+                                         "the file holds no websites or settings"));
 }
 
 std::vector<store::Site> parse_websites(const json &document)
@@ -270,29 +276,36 @@ std::vector<store::Site> parse_websites(const json &document)
     if (list.is_string() && list.get_ref<const std::string &>().empty())
         return sites;
     if (!list.is_array())
-        fail(QStringLiteral("\"websites\" must be a list"));
+        fail(QCoreApplication::translate("korvane::json_io", "\"websites\" must be a list"));
 
     std::set<std::string> seen;
     for (std::size_t i = 0; i < list.size(); ++i) {
         const json &element = list[i];
         const QString where = QStringLiteral("websites[%1]").arg(i);
         if (!element.is_object())
-            fail(QStringLiteral("%1 must be an object with \"url\" and \"enabled\"").arg(where));
+            fail(QCoreApplication::translate("korvane::json_io",
+                                             "%1 must be an object with \"url\" and \"enabled\"")
+                     .arg(where));
         const auto url = element.find("url");
         if (url == element.end())
-            fail(QStringLiteral("%1: \"url\" is missing").arg(where));
+            fail(QCoreApplication::translate("korvane::json_io", "%1: \"url\" is missing")
+                     .arg(where));
         const auto enabled = element.find("enabled");
         if (enabled == element.end())
-            fail(QStringLiteral("%1: \"enabled\" is missing").arg(where));
+            fail(QCoreApplication::translate("korvane::json_io", "%1: \"enabled\" is missing")
+                     .arg(where));
         if (!url->is_string())
-            fail(QStringLiteral("%1: \"url\" must be a text").arg(where));
+            fail(QCoreApplication::translate("korvane::json_io", "%1: \"url\" must be a text")
+                     .arg(where));
         const std::string &address = url->get_ref<const std::string &>();
         // A request would end the address at the NUL, so two entries could
         // name the same site.
         if (address.find('\0') != std::string::npos)
-            fail(QStringLiteral("%1: \"url\" holds a NUL character").arg(where));
+            fail(
+                QCoreApplication::translate("korvane::json_io", "%1: \"url\" holds a NUL character")
+                    .arg(where));
         if (!seen.insert(address).second)
-            fail(QStringLiteral("the address %1 is listed twice")
+            fail(QCoreApplication::translate("korvane::json_io", "the address %1 is listed twice")
                      .arg(url_for_message(
                          store::utf8_text(address.data(), qsizetype(address.size())))));
         sites.push_back(
@@ -308,7 +321,7 @@ std::optional<ImportedSettings> parse_settings(const json &document)
         return std::nullopt;
     const json &settings = *it;
     if (!settings.is_object())
-        fail(QStringLiteral("\"settings\" must be an object"));
+        fail(QCoreApplication::translate("korvane::json_io", "\"settings\" must be an object"));
 
     ImportedSettings imported;
     imported.beep_duration = optional_setting(settings, key_beep_duration);
@@ -367,7 +380,8 @@ ImportPlan parse_import(const QByteArray &file_bytes)
 {
     const json document = parse_document(file_bytes);
     if (!document.is_object())
-        fail(QStringLiteral("the file does not hold a JSON object"));
+        fail(QCoreApplication::translate("korvane::json_io",
+                                         "the file does not hold a JSON object"));
     check_top_level_keys(document);
     ImportPlan plan;
     plan.websites = parse_websites(document);

@@ -2,6 +2,7 @@
 
 #include "storage/json_io.h"
 
+#include <QCoreApplication>
 #include <QString>
 
 #include <algorithm>
@@ -27,7 +28,9 @@ QString position_of(std::string_view text, std::size_t bytes_read)
             line_start = i + 1;
         }
     }
-    return QStringLiteral("line %1, column %2").arg(line).arg(at - line_start + 1);
+    return QCoreApplication::translate("korvane::json_io", "line %1, column %2")
+        .arg(line)
+        .arg(at - line_start + 1);
 }
 
 // Walks the text for the reader and leaves behind how far it has come, so that
@@ -106,8 +109,10 @@ public:
                 const bool splits_pair = shown.at(shown_length - 1).isHighSurrogate();
                 shown = shown.left(shown_length - (splits_pair ? 1 : 0)) + QChar(0x2026);
             }
-            return refuse(QStringLiteral("the key \"%1\" is given twice in one object (%2)")
-                              .arg(shown, here()));
+            return refuse(
+                QCoreApplication::translate("korvane::json_io",
+                                            "the key \"%1\" is given twice in one object (%2)")
+                    .arg(shown, here()));
         }
         member_ = &object[name];
         return true;
@@ -117,12 +122,17 @@ public:
                      const json::exception &error) override
     {
         if (error.id == 406) // a number beyond a double
-            return refuse(QStringLiteral("the file holds a number too large to read"));
+            return refuse(QCoreApplication::translate("korvane::json_io",
+                                                      "the file holds a number too large to read"));
         const QString where = position_of(text_, bytes_read);
         if (complete_)
-            return refuse(QStringLiteral("the file is not valid JSON (text after the document, %1)")
-                              .arg(where));
-        return refuse(QStringLiteral("the file is not valid JSON (%1)").arg(where));
+            return refuse(
+                QCoreApplication::translate(
+                    "korvane::json_io", "the file is not valid JSON (text after the document, %1)")
+                    .arg(where));
+        return refuse(
+            QCoreApplication::translate("korvane::json_io", "the file is not valid JSON (%1)")
+                .arg(where));
     }
 
 private:
@@ -162,7 +172,8 @@ private:
     bool open(json &&container)
     {
         if (open_.size() >= std::size_t(max_import_depth))
-            return refuse(QStringLiteral("the file is nested deeper than %1 levels (%2)")
+            return refuse(QCoreApplication::translate(
+                              "korvane::json_io", "the file is nested deeper than %1 levels (%2)")
                               .arg(max_import_depth)
                               .arg(here()));
         open_.push_back(place(std::move(container)));
@@ -196,17 +207,20 @@ nlohmann::json read_document(std::string_view text)
     // The reader refuses ill-formed UTF-8 inside strings as well.
     if (!json::sax_parse(begin, end, &builder)) {
         const QString &refusal = builder.refusal();
-        throw ImportError(
-            (refusal.isEmpty() ? QStringLiteral("the file is not valid JSON") : refusal)
-                .toStdString());
+        throw ImportError((refusal.isEmpty() ? QCoreApplication::translate(
+                                                   "korvane::json_io", "the file is not valid JSON")
+                                             : refusal)
+                              .toStdString());
     }
     // The reader takes a NUL byte for the end of the text; whatever follows
     // it would be dropped unseen.
     const std::size_t nul = text.find('\0');
     if (nul != std::string_view::npos)
-        throw ImportError(QStringLiteral("the file is not valid JSON (text after the document, %1)")
-                              .arg(position_of(text, nul + 1))
-                              .toStdString());
+        throw ImportError(
+            QCoreApplication::translate("korvane::json_io",
+                                        "the file is not valid JSON (text after the document, %1)")
+                .arg(position_of(text, nul + 1))
+                .toStdString());
     return builder.take_document();
 }
 

@@ -3,6 +3,7 @@
 #include "compat/text_codec.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -74,19 +75,22 @@ QString decode_path(const char *path)
 QString file_of(sqlite3 *db)
 {
     const char *name = sqlite3_db_filename(db, "main");
-    return name && *name ? decode_path(name) : QStringLiteral("the store");
+    return name && *name ? decode_path(name)
+                         : QCoreApplication::translate("korvane::store", "the store");
 }
 
 // The message is taken at once: a rollback that follows would replace it.
 [[noreturn]] void throw_sqlite(sqlite3 *db, const char *what)
 {
-    throw_error(file_of(db), QString::fromUtf8(what), QString::fromUtf8(sqlite3_errmsg(db)));
+    throw_error(file_of(db), QCoreApplication::translate("korvane::store", what),
+                QString::fromUtf8(sqlite3_errmsg(db)));
 }
 
 void require_open(sqlite3 *db)
 {
     if (!db)
-        throw StoreError("the store is not open");
+        throw StoreError(
+            QCoreApplication::translate("korvane::store", "the store is not open").toStdString());
 }
 
 // `rest`, when given, is set to the text after the first statement.
@@ -201,7 +205,9 @@ bool make_folder(const QString &folder, mode_t mode)
     const int error = errno;
     if (error == EEXIST && QFileInfo(folder).isDir())
         return false; // made by someone else meanwhile
-    throw_error(folder, QStringLiteral("the folder cannot be created"), system_error(error));
+    throw_error(folder,
+                QCoreApplication::translate("korvane::store", "the folder cannot be created"),
+                system_error(error));
 }
 
 constexpr mode_t others_access = S_IRWXG | S_IRWXO;
@@ -210,7 +216,9 @@ struct stat examined(const QString &path, const QString &what)
 {
     struct stat info {};
     if (::stat(encode_path(path).constData(), &info) != 0)
-        throw_error(path, QStringLiteral("%1 cannot be examined").arg(what), system_error(errno));
+        throw_error(
+            path, QCoreApplication::translate("korvane::store", "%1 cannot be examined").arg(what),
+            system_error(errno));
     return info;
 }
 
@@ -230,16 +238,21 @@ void restrict_access(const QString &path, const QString &what, mode_t wanted, QS
     if ((after.st_mode & others_access) == 0)
         return;
     if (after.st_uid != ::geteuid())
-        throw_error(path,
-                    QStringLiteral("others have access to %1, which belongs to another user, "
-                                   "and its permissions cannot be tightened")
-                        .arg(what),
-                    taken ? QStringLiteral("the file system keeps no permissions")
-                          : system_error(error));
-    notes.append(QStringLiteral("%1: others have access to %2 and its permissions cannot be "
-                                "tightened: %3; the store is used as it is")
+        throw_error(
+            path,
+            QCoreApplication::translate("korvane::store",
+                                        "others have access to %1, which belongs to another user, "
+                                        "and its permissions cannot be tightened")
+                .arg(what),
+            taken ? QCoreApplication::translate("korvane::store",
+                                                "the file system keeps no permissions")
+                  : system_error(error));
+    notes.append(QCoreApplication::translate(
+                     "korvane::store", "%1: others have access to %2 and its permissions cannot be "
+                                       "tightened: %3; the store is used as it is")
                      .arg(QDir::toNativeSeparators(path), what,
-                          taken ? QStringLiteral("the file system keeps no permissions")
+                          taken ? QCoreApplication::translate(
+                                      "korvane::store", "the file system keeps no permissions")
                                 : system_error(error)));
 }
 
@@ -257,8 +270,9 @@ bool is_link(const QString &path, const QString &what, QStringList &notes)
     struct stat info {};
     if (::lstat(encode_path(path).constData(), &info) != 0 || !S_ISLNK(info.st_mode))
         return false;
-    notes.append(QStringLiteral("%1: %2 is a link to %3; it is used as it is, with the "
-                                "permissions it has")
+    notes.append(QCoreApplication::translate(
+                     "korvane::store", "%1: %2 is a link to %3; it is used as it is, with the "
+                                       "permissions it has")
                      .arg(QDir::toNativeSeparators(path), what,
                           QDir::toNativeSeparators(QFileInfo(path).symLinkTarget())));
     return true;
@@ -267,16 +281,16 @@ bool is_link(const QString &path, const QString &what, QStringList &notes)
 QString kind_of(mode_t mode)
 {
     if (S_ISDIR(mode))
-        return QStringLiteral("a folder");
+        return QCoreApplication::translate("korvane::store", "a folder");
     if (S_ISCHR(mode))
-        return QStringLiteral("a character device");
+        return QCoreApplication::translate("korvane::store", "a character device");
     if (S_ISBLK(mode))
-        return QStringLiteral("a block device");
+        return QCoreApplication::translate("korvane::store", "a block device");
     if (S_ISFIFO(mode))
-        return QStringLiteral("a FIFO");
+        return QCoreApplication::translate("korvane::store", "a FIFO");
     if (S_ISSOCK(mode))
-        return QStringLiteral("a socket");
-    return QStringLiteral("something else");
+        return QCoreApplication::translate("korvane::store", "a socket");
+    return QCoreApplication::translate("korvane::store", "something else");
 }
 
 // SQLite would open a device or a FIFO as well, and write its journal beside
@@ -288,18 +302,23 @@ void require_regular_file(const QString &path)
     if (::lstat(native.constData(), &link) != 0)
         return; // not there yet: created in the folder
     const QString target = S_ISLNK(link.st_mode) ? QFileInfo(path).symLinkTarget() : QString();
-    const QString what = QStringLiteral("cannot be used as the store");
+    const QString what =
+        QCoreApplication::translate("korvane::store", "cannot be used as the store");
     struct stat info {};
     if (::stat(native.constData(), &info) != 0)
-        throw_error(path, what,
-                    QStringLiteral("it is not a regular file but a link to %1, which does not "
-                                   "exist")
-                        .arg(target));
+        throw_error(
+            path, what,
+            QCoreApplication::translate("korvane::store",
+                                        "it is not a regular file but a link to %1, which does not "
+                                        "exist")
+                .arg(target));
     if (S_ISREG(info.st_mode))
         return;
-    QString reason = QStringLiteral("it is not a regular file but %1").arg(kind_of(info.st_mode));
+    QString reason =
+        QCoreApplication::translate("korvane::store", "it is not a regular file but %1")
+            .arg(kind_of(info.st_mode));
     if (!target.isEmpty())
-        reason += QStringLiteral(" (a link to %1)").arg(target);
+        reason += QCoreApplication::translate("korvane::store", " (a link to %1)").arg(target);
     throw_error(path, what, reason);
 }
 #endif
@@ -311,7 +330,7 @@ QStringList prepare_store_folder(const QString &folder)
 {
     QStringList notes;
 #ifdef Q_OS_UNIX
-    const QString what = QStringLiteral("the folder");
+    const QString what = QCoreApplication::translate("korvane::store", "the folder");
     if (make_folder(folder, S_IRWXU)) {
         // The umask may have taken bits that the owner needs.
         restrict_access(folder, what, S_IRWXU, notes);
@@ -322,8 +341,9 @@ QStringList prepare_store_folder(const QString &folder)
     if (QFileInfo(folder).isDir())
         return notes;
     if (!QDir().mkpath(folder))
-        throw_error(folder, QStringLiteral("the folder cannot be created"),
-                    QStringLiteral("the system refused it"));
+        throw_error(folder,
+                    QCoreApplication::translate("korvane::store", "the folder cannot be created"),
+                    QCoreApplication::translate("korvane::store", "the system refused it"));
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 #endif
     return notes;
@@ -335,7 +355,7 @@ namespace {
 // or a damaged one, is refused untouched.
 void verify_database(sqlite3 *db)
 {
-    const char *what = "cannot be read as a database";
+    const char *what = QT_TRANSLATE_NOOP("korvane::store", "cannot be read as a database");
     {
         Statement statement = prepare(db, "SELECT count(*) FROM sqlite_master", what);
         while (next_row(db, statement.get(), what)) {
@@ -351,7 +371,8 @@ void verify_database(sqlite3 *db)
     const int shown = 3;
     if (problems.size() > shown)
         problems.erase(problems.begin() + shown, problems.end());
-    throw_error(file_of(db), QStringLiteral("the database is damaged"),
+    throw_error(file_of(db),
+                QCoreApplication::translate("korvane::store", "the database is damaged"),
                 problems.join(QStringLiteral("; ")));
 }
 
@@ -393,16 +414,17 @@ Database open_store(const QString &path, QStringList *notes)
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     Database db(raw);
     if (rc != SQLITE_OK) {
-        const QString reason =
-            db ? QString::fromUtf8(sqlite3_errmsg(db.get())) : QStringLiteral("out of memory");
-        throw_error(path, QStringLiteral("cannot be opened"), reason);
+        const QString reason = db ? QString::fromUtf8(sqlite3_errmsg(db.get()))
+                                  : QCoreApplication::translate("korvane::store", "out of memory");
+        throw_error(path, QCoreApplication::translate("korvane::store", "cannot be opened"),
+                    reason);
     }
     sqlite3_extended_result_codes(db.get(), 1);
     sqlite3_busy_timeout(db.get(), busy_timeout_ms);
 #ifdef Q_OS_UNIX
     // A new file has the umask's permissions; SQLite gives its journal the
     // same ones.
-    const QString what = QStringLiteral("the file");
+    const QString what = QCoreApplication::translate("korvane::store", "the file");
     if (!is_link(path, what, said))
         make_private(path, what, said);
 #endif
@@ -425,7 +447,7 @@ std::vector<Migration> store_migrations()
          "CREATE TABLE IF NOT EXISTS settings (id INTEGER PRIMARY KEY, beep_duration INTEGER, "
          "beep_frequency INTEGER, interval_minutes INTEGER, sound_enabled INTEGER, "
          "timeout_seconds INTEGER)",
-         "the tables cannot be created"},
+         QT_TRANSLATE_NOOP("korvane::store", "the tables cannot be created")},
     };
 }
 
@@ -435,7 +457,8 @@ qint64 single_number(sqlite3 *db, const char *sql, const char *what)
 {
     Statement statement = prepare(db, sql, what);
     if (!next_row(db, statement.get(), what))
-        throw_error(file_of(db), QString::fromUtf8(what), QStringLiteral("no answer"));
+        throw_error(file_of(db), QCoreApplication::translate("korvane::store", what),
+                    QCoreApplication::translate("korvane::store", "no answer"));
     return sqlite3_column_int64(statement.get(), 0);
 }
 
@@ -452,14 +475,15 @@ struct Footprint {
 
 Footprint footprint(sqlite3 *db)
 {
-    return {single_number(db, "PRAGMA schema_version", "the store's layout cannot be read"),
+    return {single_number(db, "PRAGMA schema_version",
+                          QT_TRANSLATE_NOOP("korvane::store", "the store's layout cannot be read")),
             qint64(sqlite3_total_changes(db))};
 }
 
 void set_version(sqlite3 *db, qint64 version)
 {
     run(db, QByteArray("PRAGMA user_version = " + QByteArray::number(version)).constData(),
-        "the store's version cannot be written");
+        QT_TRANSLATE_NOOP("korvane::store", "the store's version cannot be written"));
 }
 
 } // namespace
@@ -469,23 +493,27 @@ void migrate(sqlite3 *db, const std::vector<Migration> &steps)
     const qint64 known = qint64(steps.size());
     begin(db);
     try {
-        const qint64 found =
-            single_number(db, "PRAGMA user_version", "the store's version cannot be read");
+        const qint64 found = single_number(
+            db, "PRAGMA user_version",
+            QT_TRANSLATE_NOOP("korvane::store", "the store's version cannot be read"));
         // Row 1 is saved whole: a newer release's columns would lose their
         // values, so its store is left alone.
         if (found > known)
-            throw StoreError(QStringLiteral("%1: was written by a newer version of Korvane "
-                                            "(store version %2; this one knows up to %3)")
+            throw StoreError(QCoreApplication::translate(
+                                 "korvane::store", "%1: was written by a newer version of Korvane "
+                                                   "(store version %2; this one knows up to %3)")
                                  .arg(QDir::toNativeSeparators(file_of(db)))
                                  .arg(found)
                                  .arg(known)
                                  .toStdString());
         if (found < 0)
-            throw StoreError(QStringLiteral("%1: has a store version that Korvane never writes "
+            throw StoreError(
+                QCoreApplication::translate("korvane::store",
+                                            "%1: has a store version that Korvane never writes "
                                             "(%2)")
-                                 .arg(QDir::toNativeSeparators(file_of(db)))
-                                 .arg(found)
-                                 .toStdString());
+                    .arg(QDir::toNativeSeparators(file_of(db)))
+                    .arg(found)
+                    .toStdString());
         if (found == known) {
             commit(db);
             return;
@@ -546,25 +574,30 @@ void check_same_file(const QString &path, const FileId &opened)
 {
     const std::optional<FileId> now = file_id(path);
     if (!now)
-        throw_error(path, QStringLiteral("the store cannot be saved"),
-                    QStringLiteral("the file has been deleted since the program started"));
+        throw_error(path,
+                    QCoreApplication::translate("korvane::store", "the store cannot be saved"),
+                    QCoreApplication::translate(
+                        "korvane::store", "the file has been deleted since the program started"));
     if (*now != opened)
-        throw_error(path, QStringLiteral("the store cannot be saved"),
-                    QStringLiteral("%1 has been put in its place since the program started")
-                        .arg(QFileInfo(path).isDir() ? QStringLiteral("a folder")
-                                                     : QStringLiteral("another file")));
+        throw_error(path,
+                    QCoreApplication::translate("korvane::store", "the store cannot be saved"),
+                    QCoreApplication::translate(
+                        "korvane::store", "%1 has been put in its place since the program started")
+                        .arg(QFileInfo(path).isDir()
+                                 ? QCoreApplication::translate("korvane::store", "a folder")
+                                 : QCoreApplication::translate("korvane::store", "another file")));
 }
 
 void begin(sqlite3 *db)
 {
     // IMMEDIATE takes the write lock now, so a store held by another process
     // is found (after the busy timeout) before anything is done.
-    run(db, "BEGIN IMMEDIATE", "a change cannot be started");
+    run(db, "BEGIN IMMEDIATE", QT_TRANSLATE_NOOP("korvane::store", "a change cannot be started"));
 }
 
 void commit(sqlite3 *db)
 {
-    run(db, "COMMIT", "the changes cannot be saved");
+    run(db, "COMMIT", QT_TRANSLATE_NOOP("korvane::store", "the changes cannot be saved"));
 }
 
 void rollback(sqlite3 *db) noexcept
@@ -577,7 +610,7 @@ void rollback(sqlite3 *db) noexcept
 
 std::vector<Site> read_websites(sqlite3 *db)
 {
-    const char *what = "the sites cannot be read";
+    const char *what = QT_TRANSLATE_NOOP("korvane::store", "the sites cannot be read");
     Statement statement = prepare(db, "SELECT url, enabled FROM websites ORDER BY id", what);
     std::vector<Site> sites;
     // The column's texts are unique, and valid UTF-8 reads as distinct
@@ -610,7 +643,7 @@ std::vector<Site> read_websites(sqlite3 *db)
 
 std::optional<Settings> read_settings(sqlite3 *db)
 {
-    const char *what = "the settings cannot be read";
+    const char *what = QT_TRANSLATE_NOOP("korvane::store", "the settings cannot be read");
     Statement statement = prepare(db,
                                   "SELECT beep_duration, beep_frequency, interval_minutes, "
                                   "sound_enabled, timeout_seconds FROM settings WHERE id = ?",
@@ -630,16 +663,18 @@ std::optional<Settings> read_settings(sqlite3 *db)
 
 void delete_websites(sqlite3 *db)
 {
-    run(db, "DELETE FROM websites", "the sites cannot be removed");
+    run(db, "DELETE FROM websites",
+        QT_TRANSLATE_NOOP("korvane::store", "the sites cannot be removed"));
 }
 
 void delete_settings(sqlite3 *db)
 {
-    run(db, "DELETE FROM settings", "the settings cannot be removed");
+    run(db, "DELETE FROM settings",
+        QT_TRANSLATE_NOOP("korvane::store", "the settings cannot be removed"));
 }
 
 namespace {
-const char *const site_not_stored = "a site cannot be stored";
+const char *const site_not_stored = QT_TRANSLATE_NOOP("korvane::store", "a site cannot be stored");
 } // namespace
 
 SiteInserter::SiteInserter(sqlite3 *db)
@@ -673,7 +708,7 @@ bool insert_website(sqlite3 *db, const QString &url, bool enabled)
 
 void write_settings(sqlite3 *db, const Settings &settings)
 {
-    const char *what = "the settings cannot be stored";
+    const char *what = QT_TRANSLATE_NOOP("korvane::store", "the settings cannot be stored");
     Statement statement = prepare(db,
                                   "INSERT OR REPLACE INTO settings (id, beep_duration, "
                                   "beep_frequency, interval_minutes, sound_enabled, "

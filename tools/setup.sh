@@ -30,6 +30,8 @@ run_packages=(
     qtbase5-dev qtmultimedia5-dev libqt5multimedia5-plugins qtwayland5
     libcurl4-openssl-dev libsqlite3-dev nlohmann-json3-dev
     fonts-noto-color-emoji xdg-utils libxcb1-dev
+    # Qt Linguist's tools for the program's catalogues; Qt's own translations
+    qttools5-dev qttools5-dev-tools qttranslations5-l10n
 )
 test_packages=(
     libbenchmark-dev
@@ -38,8 +40,9 @@ test_packages=(
     # headless Wayland compositor
     openssl sqlite3 xvfb xauth x11-utils weston python3
     # the tone recorded from a sound server of the test's own; a private
-    # session bus for the desktop notification and the tray
-    pulseaudio pulseaudio-utils dbus-daemon
+    # session bus for the desktop notification and the tray, and on it the
+    # accessibility bus and its registry for the screen reader's view
+    pulseaudio pulseaudio-utils dbus-daemon at-spi2-core
     # packaging checks: validators, .deb tools
     desktop-file-utils appstream dpkg-dev lintian imagemagick
     # the screenshots: a desktop's colour, a panel with an XEmbed tray, a
@@ -52,7 +55,7 @@ if [ "$qt6" -eq 1 ]; then
     # Qt 6 plays sound through PulseAudio built into libqt6multimedia6 (its
     # client library libpulse0); the look test draws with DejaVu Sans.
     run_packages+=(qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libqt6multimedia6 libpulse0
-        qt6-wayland)
+        qt6-wayland qt6-tools-dev qt6-l10n-tools qt6-translations-l10n)
     test_packages+=(fonts-dejavu-core)
 fi
 

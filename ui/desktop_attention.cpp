@@ -1,5 +1,6 @@
 #include "ui/desktop_attention.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QSet>
 
@@ -38,7 +39,8 @@ Notice next_notice(const QStringList &before, const QStringList &now)
 
 QString notice_summary(int failing)
 {
-    return QString::number(failing) + QStringLiteral(" site(s) unavailable");
+    return QCoreApplication::translate("korvane::attention", "%n site(s) unavailable", nullptr,
+                                       failing);
 }
 
 QString notice_body(const QStringList &failing, bool markup)
@@ -47,7 +49,8 @@ QString notice_body(const QStringList &failing, bool markup)
     for (const QString &url : failing.mid(0, listed_sites))
         lines.append(markup ? url.toHtmlEscaped() : url);
     if (failing.size() > listed_sites)
-        lines.append(QStringLiteral("and %1 more").arg(failing.size() - listed_sites));
+        lines.append(QCoreApplication::translate("korvane::attention", "and %1 more")
+                         .arg(failing.size() - listed_sites));
     return lines.join(QLatin1Char('\n'));
 }
 

@@ -2,6 +2,7 @@
 
 #include "ui/desktop_attention.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -157,8 +158,9 @@ void DesktopNotifier::post()
            << attention::notice_body(failing_, markup_)
            // The default action is a click on the notification itself; its
            // label shows where the service draws one.
-           << QStringList{QStringLiteral("default"), QStringLiteral("Show Korvane")} << hints
-           << int(-1); // the service's own timeout
+           << QStringList{QStringLiteral("default"),
+                          QCoreApplication::translate("korvane::attention", "Show Korvane")}
+           << hints << int(-1); // the service's own timeout
     waiting_ = true;
     auto *watcher = new QDBusPendingCallWatcher(
         QDBusConnection(bus_name_).asyncCall(notify, call_timeout_ms), this);

@@ -6,43 +6,60 @@
 // comes from init_ui, later ones from the handlers.
 namespace korvane::looks {
 
-inline QString button(const char *background, const char *hover, const char *padding,
-                      const char *min_width)
+// The ring a control shows while it has the keyboard focus: the window's dark
+// blue, which stands out from the white column and from every button colour
+// by 3:1 or more. A button's ring takes the place of as much of its padding,
+// so that nothing moves or grows when the focus comes.
+inline constexpr int focus_ring_px = 3;
+inline QString focus_ring_colour()
 {
-    return QStringLiteral("QPushButton { background-color: %1; color: white; padding: %3; "
-                          "border-radius: 5px; min-width: %4; }"
-                          " QPushButton:hover { background-color: %2; }")
-        .arg(QLatin1String(background), QLatin1String(hover), QLatin1String(padding),
-             QLatin1String(min_width));
+    return QStringLiteral("#000066");
+}
+
+inline QString button(const char *background, const char *hover, int padding_y, int padding_x,
+                      int min_width)
+{
+    return QStringLiteral("QPushButton { background-color: %1; color: white; padding: %3px %4px; "
+                          "border-radius: 5px; min-width: %5px; }"
+                          " QPushButton:hover { background-color: %2; }"
+                          " QPushButton:focus { border: %6px solid %7; padding: %8px %9px; }")
+        .arg(QLatin1String(background), QLatin1String(hover))
+        .arg(padding_y)
+        .arg(padding_x)
+        .arg(min_width)
+        .arg(focus_ring_px)
+        .arg(focus_ring_colour())
+        .arg(padding_y - focus_ring_px)
+        .arg(padding_x - focus_ring_px);
 }
 
 inline QString pause_running()
 {
-    return button("#0066CC", "#0055AA", "10px 20px", "220px");
+    return button("#0066CC", "#0055AA", 10, 20, 220);
 }
 inline QString pause_paused()
 {
-    return button("#00AA00", "#009900", "10px 20px", "220px");
+    return button("#00AA00", "#009900", 10, 20, 220);
 }
 inline QString sound_on()
 {
-    return button("#9933CC", "#8822BB", "10px 15px", "120px");
+    return button("#9933CC", "#8822BB", 10, 15, 120);
 }
 inline QString sound_off()
 {
-    return button("#666666", "#555555", "10px 15px", "120px");
+    return button("#666666", "#555555", 10, 15, 120);
 }
 inline QString check_now()
 {
-    return button("#FF9900", "#EE8800", "10px 15px", "120px");
+    return button("#FF9900", "#EE8800", 10, 15, 120);
 }
 inline QString add()
 {
-    return button("#4CAF50", "#45a049", "8px 15px", "100px");
+    return button("#4CAF50", "#45a049", 8, 15, 100);
 }
 inline QString apply()
 {
-    return button("#9933CC", "#8822BB", "8px 15px", "160px");
+    return button("#9933CC", "#8822BB", 8, 15, 160);
 }
 
 inline QString dot(const char *background, const char *border)
@@ -94,11 +111,12 @@ inline QString banner_red(BannerRoom room = BannerRoom::usual)
     return banner("#FFFFFF", "#FF0000", "#AA0000", room);
 }
 
+// An input's and the list's focus ring is their border in the ring's colour.
 inline QString line_edit(const char *padding)
 {
     return QStringLiteral("QLineEdit { background-color: white; padding: %1; border-radius: 5px; "
-                          "border: 2px solid #999; }")
-        .arg(QLatin1String(padding));
+                          "border: 2px solid #999; } QLineEdit:focus { border-color: %2; }")
+        .arg(QLatin1String(padding), focus_ring_colour());
 }
 inline QString site_input()
 {
@@ -111,9 +129,11 @@ inline QString settings_input()
 
 inline QString site_list()
 {
-    return QStringLiteral("QListView { font-size: 14px; font-weight: bold; border: 2px solid #999; "
-                          "border-radius: 5px; padding: 5px; background-color: white; }"
-                          " QListView::item { height: 40px; }");
+    return QStringLiteral(
+               "QListView { font-size: 14px; font-weight: bold; border: 2px solid #999; "
+               "border-radius: 5px; padding: 5px; background-color: white; }"
+               " QListView:focus { border-color: %1; } QListView::item { height: 40px; }")
+        .arg(focus_ring_colour());
 }
 
 // The dark blue of the window's own texts, with the room below a heading.
@@ -137,18 +157,26 @@ inline QString menu()
     return QStringLiteral("QMenu { color: #000066; font-size: 14px; }");
 }
 
+// Its grey border widens into the focus ring, out of the padding.
 inline QString remove_button()
 {
     return QStringLiteral(
-        "QPushButton { background-color: #FF9999; color: #990000; padding: 5px 10px; "
-        "border-radius: 5px; min-width: 100px; border: 2px solid #999; }"
-        " QPushButton:hover { background-color: #FF8888; }");
+               "QPushButton { background-color: #FF9999; color: #990000; padding: 5px 10px; "
+               "border-radius: 5px; min-width: 100px; border: 2px solid #999; }"
+               " QPushButton:hover { background-color: #FF8888; }"
+               " QPushButton:focus { border: %1px solid %2; padding: %3px %4px; }")
+        .arg(focus_ring_px)
+        .arg(focus_ring_colour())
+        .arg(5 + 2 - focus_ring_px)
+        .arg(10 + 2 - focus_ring_px);
 }
 
 inline QString site_checkbox()
 {
     return QStringLiteral(
-        "QCheckBox { spacing: 5px; } QCheckBox::indicator { width: 20px; height: 20px; }");
+               "QCheckBox { spacing: 5px; } QCheckBox::indicator { width: 20px; height: 20px; }"
+               " QCheckBox:focus { outline: 2px solid %1; }")
+        .arg(focus_ring_colour());
 }
 
 // The flasher's two looks of the unavailable-sites line.

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include <QCoreApplication>
+
 namespace korvane::text {
 
 QString normalise_url(const QString &typed)
@@ -17,8 +19,8 @@ QString normalise_url(const QString &typed)
 QString banner_text(int failing)
 {
     if (failing == 0)
-        return QStringLiteral("ALL SITES AVAILABLE");
-    return QString::number(failing) + QStringLiteral(" SITE(S) UNAVAILABLE");
+        return QCoreApplication::translate("korvane::text", "ALL SITES AVAILABLE");
+    return QCoreApplication::translate("korvane::text", "%n SITE(S) UNAVAILABLE", nullptr, failing);
 }
 
 std::optional<qint64> parse_whole_number(const QString &text)
@@ -64,7 +66,8 @@ QString countdown_text(qint64 seconds)
         const QString digits = QString::number(n);
         return digits.size() < 2 ? QStringLiteral("0") + digits : digits;
     };
-    return QStringLiteral("Next check: ") + two(minutes) + QLatin1Char(':') + two(rest);
+    return QCoreApplication::translate("korvane::text", "Next check: %1")
+        .arg(two(minutes) + QLatin1Char(':') + two(rest));
 }
 
 QString site_label_html(const QString &url, QLatin1String link_colour)

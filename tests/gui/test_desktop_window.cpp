@@ -6,6 +6,7 @@
 #include "app/desktop_identity.h"
 #include "compat/high_dpi.h"
 #include "tests/gui/ui_fixture.h"
+#include "tests/support/contrast.h"
 #include "tests/support/test_http_server.h"
 #include "tests/support/test_main.h"
 #include "ui/window_fit.h"
@@ -26,6 +27,7 @@
 #include <map>
 
 using namespace ui_test;
+using korvane::testing::contrast;
 
 namespace {
 
@@ -55,23 +57,6 @@ QPalette made_up_dark_palette()
     dark.setColor(QPalette::Highlight, QColor(0x3d, 0xae, 0xe9));
     dark.setColor(QPalette::HighlightedText, QColor(0xfc, 0xfc, 0xfc));
     return dark;
-}
-
-double luminance(QRgb rgb)
-{
-    auto channel = [](int value) {
-        const double c = value / 255.0;
-        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) +
-           0.0722 * channel(qBlue(rgb));
-}
-
-double contrast(QRgb a, QRgb b)
-{
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 // The contrast of a text against its background in a picture of it: the

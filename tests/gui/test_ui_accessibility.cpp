@@ -34,28 +34,17 @@ QString read_description(QWidget *widget)
     return face ? face->text(QAccessible::Description) : QStringLiteral("<nothing to read>");
 }
 
+QAccessible::Role read_role(QWidget *widget)
+{
+    QAccessibleInterface *face = widget ? QAccessible::queryAccessibleInterface(widget) : nullptr;
+    return face ? face->role() : QAccessible::NoRole;
+}
+
 bool has_pictograph(const QString &text)
 {
     const QVector<uint> code_points = text.toUcs4();
     return std::any_of(code_points.begin(), code_points.end(),
                        [](uint code) { return QChar::category(code) == QChar::Symbol_Other; });
-}
-
-// The window shown and active with its first result handled and its timers
-// held; monitoring paused if asked, so that no later result rebuilds the
-// rows while the test is at work.
-std::unique_ptr<KorvaneGUI> open_active_window(bool paused)
-{
-    auto gui = open_quiet_window();
-    if (!gui)
-        return nullptr;
-    if (paused)
-        click(*gui, "pause_button");
-    gui->show();
-    gui->activateWindow();
-    if (!QTest::qWaitForWindowActive(gui.get()))
-        return nullptr;
-    return gui;
 }
 
 // The names met by pressing Tab (or Shift+Tab) from the site input until the
@@ -105,6 +94,58 @@ QWidget *row_part(KorvaneGUI &gui, int row, int part)
         return site_label(gui, row);
     default:
         return remove_button(gui, row);
+    }
+}
+
+// A row of the site list as a screen reader finds it: the list's child.
+QAccessibleInterface *list_row(KorvaneGUI &gui, int row)
+{
+    QAccessibleInterface *list =
+        QAccessible::queryAccessibleInterface(widget<QListView>(gui, "website_list"));
+    return list ? list->child(row) : nullptr;
+}
+
+// What a screen reader reads of a row: its name, then its description.
+QString read_row(KorvaneGUI &gui, int row)
+{
+    QAccessibleInterface *face = list_row(gui, row);
+    return face ? face->text(QAccessible::Name) + QStringLiteral(" | ") +
+                      face->text(QAccessible::Description)
+                : QStringLiteral("<no row %1>").arg(row);
+}
+
+// What read_row gives for a row of `url` in `state`.
+QString row_reads(const QString &url, const char *state)
+{
+    return url + QStringLiteral(", ") + QLatin1String(state) + QStringLiteral(" | ") +
+           QLatin1String(state);
+}
+
+// The row's children are its check box, its link and its REMOVE button, in
+// that order, each with the row as its parent; the row is its list's child
+// at its place, with the list as its parent.
+void check_row_tree(KorvaneGUI &gui, int row)
+{
+    QAccessibleInterface *list =
+        QAccessible::queryAccessibleInterface(widget<QListView>(gui, "website_list"));
+    QVERIFY(list);
+    QAccessibleInterface *face = list->child(row);
+    QVERIFY(face && face->isValid());
+    QCOMPARE(face->role(), QAccessible::ListItem);
+    QCOMPARE(face->parent(), list);
+    QCOMPARE(list->indexOfChild(face), row);
+    const QList<QObject *> parts{row_checkbox(gui, row), site_label(gui, row),
+                                 remove_button(gui, row)};
+    QCOMPARE(face->childCount(), parts.size());
+    for (int i = 0; i < parts.size(); ++i) {
+        QVERIFY(parts.at(i));
+        QAccessibleInterface *part = face->child(i);
+        QVERIFY(part);
+        QCOMPARE(part->object(), parts.at(i));
+        QCOMPARE(part->parent(), face);
+        QCOMPARE(face->indexOfChild(part), i);
+        // Reached from the widget itself, as a focus event reaches it.
+        QCOMPARE(QAccessible::queryAccessibleInterface(parts.at(i))->parent(), face);
     }
 }
 
@@ -181,17 +222,21 @@ private slots:
             QCOMPARE(read_name(input) + QLatin1Char(':'), label->text());
         }
 
-        // The banner is named by its role and described by its text; the
-        // status line and the countdown are read as their texts.
-        QCOMPARE(read_name(widget<QLabel>(*gui, "status_display")), QStringLiteral("Site status"));
-        QCOMPARE(read_description(widget<QLabel>(*gui, "status_display")),
+        // The banner is a status element named by its text; the status line
+        // is read as its text; the countdown keeps one name and gives its
+        // time when asked; the dot says whether monitoring runs.
+        QCOMPARE(read_role(widget<QLabel>(*gui, "status_display")), QAccessible::StatusBar);
+        QCOMPARE(read_name(widget<QLabel>(*gui, "status_display")),
                  widget<QLabel>(*gui, "status_display")->text());
         QCOMPARE(read_name(widget<QLabel>(*gui, "status_label")),
                  widget<QLabel>(*gui, "status_label")->text());
         QCOMPARE(read_description(widget<QLabel>(*gui, "status_label")),
                  QStringLiteral("Status line"));
-        QCOMPARE(read_name(widget<QLabel>(*gui, "countdown_label")),
+        QCOMPARE(read_name(widget<QLabel>(*gui, "countdown_label")), QStringLiteral("Next check"));
+        QCOMPARE(read_description(widget<QLabel>(*gui, "countdown_label")),
                  widget<QLabel>(*gui, "countdown_label")->text());
+        QCOMPARE(read_name(widget<QLabel>(*gui, "monitor_indicator")),
+                 QStringLiteral("Monitoring active"));
     }
 
     void names_follow_the_state()
@@ -200,14 +245,19 @@ private slots:
         auto gui = open_quiet_window();
         QVERIFY(gui);
 
-        QCOMPARE(read_name(widget<QPushButton>(*gui, "pause_button")),
-                 QStringLiteral("Pause monitoring"));
+        // The PAUSE button, and the dot beside it, whose colour says the same.
+        const auto pause_names = [&gui] {
+            return QStringList{read_name(widget<QPushButton>(*gui, "pause_button")),
+                               read_name(widget<QLabel>(*gui, "monitor_indicator"))};
+        };
+        const QStringList running{QStringLiteral("Pause monitoring"),
+                                  QStringLiteral("Monitoring active")};
+        QCOMPARE(pause_names(), running);
         click(*gui, "pause_button");
-        QCOMPARE(read_name(widget<QPushButton>(*gui, "pause_button")),
-                 QStringLiteral("Resume monitoring"));
+        QCOMPARE(pause_names(), (QStringList{QStringLiteral("Resume monitoring"),
+                                             QStringLiteral("Monitoring paused")}));
         click(*gui, "pause_button");
-        QCOMPARE(read_name(widget<QPushButton>(*gui, "pause_button")),
-                 QStringLiteral("Pause monitoring"));
+        QCOMPARE(pause_names(), running);
 
         QCOMPARE(read_name(widget<QPushButton>(*gui, "sound_button")), QStringLiteral("Sound off"));
         click(*gui, "sound_button");
@@ -216,12 +266,15 @@ private slots:
         QCOMPARE(read_name(widget<QPushButton>(*gui, "sound_button")), QStringLiteral("Sound off"));
 
         deliver_result(*gui, {}, {a});
-        QCOMPARE(read_name(widget<QLabel>(*gui, "status_display")), QStringLiteral("Site status"));
-        QCOMPARE(read_description(widget<QLabel>(*gui, "status_display")),
+        QCOMPARE(read_name(widget<QLabel>(*gui, "status_display")),
                  QStringLiteral("1 SITE(S) UNAVAILABLE"));
         deliver_result(*gui, {a}, {});
-        QCOMPARE(read_description(widget<QLabel>(*gui, "status_display")),
+        QCOMPARE(read_name(widget<QLabel>(*gui, "status_display")),
                  QStringLiteral("ALL SITES AVAILABLE"));
+        // Asked for, the countdown reads the time it shows now.
+        gui->session().tick_countdown();
+        QCOMPARE(read_name(widget<QLabel>(*gui, "countdown_label")), QStringLiteral("Next check"));
+        QCOMPARE(read_description(widget<QLabel>(*gui, "countdown_label")), view::countdown(*gui));
     }
 
     void tab_order_follows_the_reading_order_data()
@@ -565,6 +618,73 @@ private slots:
         QVERIFY(!gui->session().monitor_worker());
         QVERIFY(!worker || worker->isFinished());
         QVERIFY(!gui->session().store_open());
+    }
+
+    // Each row says its URL and its state, which follow every result and the
+    // row's check box; its controls are its children.
+    void rows_say_their_state_and_hold_their_controls()
+    {
+        const QString down = refused("down");
+        const QString up = refused("up");
+        const QString off = refused("off");
+        seed_store({{down, true}, {up, true}, {off, false}});
+        auto gui = open_active_window(true);
+        QVERIFY(gui);
+        deliver_result(*gui, {up}, {down});
+        QCOMPARE(read_row(*gui, 0), row_reads(down, "unavailable"));
+        QCOMPARE(read_row(*gui, 1), row_reads(up, "available"));
+        QCOMPARE(read_row(*gui, 2), row_reads(off, "disabled"));
+        for (int row = 0; row < 3; ++row)
+            check_row_tree(*gui, row);
+
+        deliver_result(*gui, {down}, {up});
+        QCOMPARE(read_row(*gui, 0), row_reads(down, "available"));
+        QCOMPARE(read_row(*gui, 1), row_reads(up, "unavailable"));
+        QCOMPARE(read_row(*gui, 2), row_reads(off, "disabled"));
+
+        row_checkbox(*gui, 1)->click();
+        QCOMPARE(read_row(*gui, 1), row_reads(up, "disabled"));
+        for (int row = 0; row < 3; ++row)
+            check_row_tree(*gui, row);
+    }
+
+    // A row far from the view reads the same, with no children until it
+    // comes into view with its widgets.
+    void a_row_far_from_the_view_reads_its_state()
+    {
+        std::vector<store::Site> many;
+        for (int i = 0; i < 150; ++i)
+            many.push_back({refused("far") + QString::number(i), true});
+        seed_store(many);
+        auto gui = open_active_window(true);
+        QVERIFY(gui);
+        QStringList up;
+        for (int i = 0; i < 150; i += 2)
+            up.append(many[std::size_t(i)].url);
+        QStringList down;
+        for (int i = 1; i < 150; i += 2)
+            down.append(many[std::size_t(i)].url);
+        deliver_result(*gui, up, down);
+
+        QAccessibleInterface *list =
+            QAccessible::queryAccessibleInterface(widget<QListView>(*gui, "website_list"));
+        QVERIFY(list);
+        QCOMPARE(list->childCount(), 150);
+        const int far = 121;
+        QAccessibleInterface *face = list->child(far);
+        QVERIFY(face && face->isValid());
+        QCOMPARE(face->role(), QAccessible::ListItem);
+        QCOMPARE(read_row(*gui, far), row_reads(many[std::size_t(far)].url, "unavailable"));
+        QCOMPARE(read_row(*gui, far - 1), row_reads(many[std::size_t(far - 1)].url, "available"));
+        QCOMPARE(face->childCount(), 0);
+        QCOMPARE(face->parent(), list);
+        QCOMPARE(list->indexOfChild(face), far);
+
+        QListView *view = widget<QListView>(*gui, "website_list");
+        view->scrollTo(view->model()->index(far, 0));
+        QTRY_VERIFY(list->child(far) && list->child(far)->childCount() == 3);
+        check_row_tree(*gui, far);
+        QCOMPARE(read_row(*gui, far), row_reads(many[std::size_t(far)].url, "unavailable"));
     }
 };
 

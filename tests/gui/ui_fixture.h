@@ -151,6 +151,23 @@ inline std::unique_ptr<KorvaneGUI> open_quiet_window()
     return gui;
 }
 
+// The same window shown and active, for a test that drives it from the
+// keyboard; monitoring paused if asked, so that no later result rebuilds the
+// rows while the test is at work.
+inline std::unique_ptr<KorvaneGUI> open_active_window(bool paused)
+{
+    auto gui = open_quiet_window();
+    if (!gui)
+        return nullptr;
+    if (paused)
+        click(*gui, "pause_button");
+    gui->show();
+    gui->activateWindow();
+    if (!QTest::qWaitForWindowActive(gui.get()))
+        return nullptr;
+    return gui;
+}
+
 using korvane::testing::deliver_result;
 using korvane::testing::worker_number;
 using korvane::testing::worker_objects;

@@ -133,6 +133,32 @@ private slots:
         QCOMPARE(session->list_number() != list, edit == QLatin1String("import"));
     }
 
+    // What a screen reader reads of a row: the URL and the state the
+    // session holds at its place, read when asked, with nothing to be told.
+    void rows_read_their_state()
+    {
+        SiteListModel model(*session, &marked);
+        const auto reads = [&](int row) {
+            return model.data(model.index(row), Qt::AccessibleTextRole).toString() + " | " +
+                   model.data(model.index(row), Qt::AccessibleDescriptionRole).toString();
+        };
+        // Before a result has reached it, a row says only its URL.
+        QCOMPARE(reads(0), marked(seeded.at(0)) + " | ");
+
+        QVERIFY(session->set_enabled(2, false));
+        session->take_result({{seeded.at(0)}, {seeded.at(1), seeded.at(2)}});
+        QCOMPARE(reads(0), marked(seeded.at(0)) + ", available | available");
+        QCOMPARE(reads(1), marked(seeded.at(1)) + ", unavailable | unavailable");
+        QCOMPARE(reads(2), marked(seeded.at(2)) + ", disabled | disabled");
+
+        // The next result reads at once, and the flag too.
+        session->take_result({{seeded.at(1)}, {seeded.at(0)}});
+        QVERIFY(session->set_enabled(2, true));
+        QCOMPARE(reads(0), marked(seeded.at(0)) + ", unavailable | unavailable");
+        QCOMPARE(reads(1), marked(seeded.at(1)) + ", available | available");
+        QCOMPARE(reads(2), marked(seeded.at(2)) + " | ");
+    }
+
     // Between the session's change and the model's being told, a view that
     // asks gets nothing for the row the session no longer holds.
     void a_row_the_session_no_longer_holds_reads_empty()

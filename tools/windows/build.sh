@@ -100,6 +100,19 @@ copy_plugins "$layout" platforms/qwindows.dll styles/qwindowsvistastyle.dll imag
 cp "$(find_dll libcurl-4.dll)" "$layout/"
 mapfile -t loaded < <(find "$layout" -name '*.exe' -o -name '*.dll')
 copy_dlls "$layout" "${loaded[@]}"
+# Qt's own texts (its standard buttons and dialogs) in the languages the
+# program speaks; its own are inside korvane.exe. The toolchain's Qt has no
+# catalogues, and a .qm is the same on every system: the build machine's go
+# (qttranslations5-l10n), qtbase's alone, which the program looks for in
+# translations/ beside it.
+for ts in "$source_dir"/translations/korvane_*.ts; do
+    language="$(basename "$ts" .ts)"
+    qm="/usr/share/qt5/translations/qtbase_${language#korvane_}.qm"
+    if [ -e "$qm" ]; then
+        mkdir -p "$layout/translations"
+        cp "$qm" "$layout/translations/"
+    fi
+done
 
 # The tests run beside the same DLLs and those they need besides: the
 # offscreen platform for headless runs and the audio output of the tone's

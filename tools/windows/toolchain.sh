@@ -48,6 +48,8 @@ apt_packages=(
     mingw-w64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
     wine wine64 xvfb xauth x11-utils util-linux iproute2 nsis
     dpkg-dev build-essential perl python3 tcl nlohmann-json3-dev
+    # lrelease for the program's catalogues, and Qt's own German for the folder
+    qttools5-dev-tools qttranslations5-l10n
 )
 
 install_packages() {
