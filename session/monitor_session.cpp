@@ -472,7 +472,7 @@ void MonitorSession::pause(bool paused)
     emit pause_changed(paused_);
 }
 
-void MonitorSession::start()
+void MonitorSession::start(bool /*hold_first_sweep*/)
 {
     if (monitoring_)
         return;
@@ -480,6 +480,8 @@ void MonitorSession::start()
     start_worker();
     countdown_timer_->start(1000);
 }
+
+void MonitorSession::begin_first_sweep() {}
 
 std::optional<MonitorWorker> MonitorSession::monitor_worker() const
 {

@@ -103,8 +103,13 @@ public:
 
     // --- the workers
     // Starts the periodic worker and the countdown's ticks, once; until then
-    // no command starts a worker.
-    void start();
+    // no command starts a worker. With `hold_first_sweep` the first worker is
+    // made (monitor_worker shows it) but begins its sweep only at
+    // begin_first_sweep: a view lets it begin once it has drawn its first
+    // frame, the worker's loading of libcurl no longer in its way.
+    void start(bool hold_first_sweep = false);
+    // Lets a held first worker begin; nothing otherwise.
+    void begin_first_sweep();
     // The periodic worker, while there is one.
     std::optional<MonitorWorker> monitor_worker() const;
     // A new worker waits for the old one's sweep to end.

@@ -1,7 +1,7 @@
 // The window's first frame comes before what the user does not need to see
-// it: the first sweep (its worker loads libcurl and its TLS libraries) starts
-// once the window has been drawn, and still starts, once, when the window is
-// never shown at all.
+// it: the first sweep (its worker loads libcurl and its TLS libraries) begins
+// once the window has been drawn, and still begins, once, when the window is
+// never shown at all. Its worker is there from the start, with its sites.
 #include "tests/gui/ui_fixture.h"
 #include "tests/support/first_paint.h"
 #include "tests/support/test_main.h"
@@ -16,14 +16,18 @@ private slots:
     {
         seed_store({{refused("a"), true}});
         KorvaneGUI gui;
+        QCOMPARE(worker_number(gui), 1);
         // The sweep's worker as it stands at the first paint.
-        int worker_at_paint = -1;
-        const korvane::testing::FirstPaint paint(gui,
-                                                 [&] { worker_at_paint = worker_number(gui); });
+        std::optional<korvane::MonitorWorker> worker_at_paint;
+        const korvane::testing::FirstPaint paint(
+            gui, [&] { worker_at_paint = gui.session().monitor_worker(); });
         gui.show();
         QVERIFY(QTest::qWaitForWindowExposed(&gui));
         QTRY_VERIFY(paint.painted());
-        QCOMPARE(worker_at_paint, 0);
+        QVERIFY(worker_at_paint);
+        QCOMPARE(worker_at_paint->number, 1);
+        QCOMPARE(worker_at_paint->urls, QStringList{refused("a")});
+        QVERIFY(!worker_at_paint->running);
 
         // Right after it, and once: the first result comes from worker 1.
         QVERIFY(wait_first_result(gui));
