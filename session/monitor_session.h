@@ -284,6 +284,12 @@ private:
     // A restart asked for while the old worker is still ending; the new worker
     // starts from the old one's finished signal, with the state of that moment.
     bool restart_pending_ = false;
+    // Set by start(true) until begin_first_sweep: the workers made meanwhile
+    // are not started, so a restart or a close just drops the one there is.
+    bool first_sweep_held_ = false;
+    // Drops a worker that was held and never started (it has no finished
+    // signal to wait for).
+    void drop_held_worker();
     QPointer<ManualCheckThread> manual_check_thread_;
     // Once set, no worker is started any more.
     bool closing_ = false;
