@@ -223,19 +223,22 @@ void TestTrayIcon::icon_comes_once_after_the_first_frame()
     if (without_tray())
         QSKIP("the run without a tray");
     seed_store({{a, true}});
+    const int before = watcher_.registrations();
     KorvaneGUI gui;
-    // The items on the bus as the window is first painted.
+    // The icon as the window is first painted: on the bus under a name of
+    // its own (Qt 5), or registered with the watcher.
     int items_at_paint = -1;
     const korvane::testing::FirstPaint paint(
-        gui, [&items_at_paint] { items_at_paint = items_on_bus(); });
+        gui, [&] { items_at_paint = items_on_bus() + watcher_.registrations() - before; });
     gui.show();
     QVERIFY(QTest::qWaitForWindowExposed(&gui));
     QTRY_VERIFY(paint.painted());
     QCOMPARE(items_at_paint, 0);
 
-    QTRY_VERIFY(watcher_.has_item());
+    QTRY_COMPARE(watcher_.registrations() - before, 1);
+    QVERIFY(watcher_.has_item());
     QTest::qWait(200);
-    QCOMPARE(items_on_bus(), 1);
+    QCOMPARE(watcher_.registrations() - before, 1);
 }
 
 void TestTrayIcon::no_tray_changes_nothing()
