@@ -74,6 +74,8 @@ struct Placed {
     QString what;
     QRect rect;
     Ink ink;
+    // Centred text is its own mirror image: it stays where it is.
+    bool centred = false;
 };
 
 QString describe(QWidget *widget)
@@ -95,6 +97,8 @@ QVector<Placed> placement(KorvaneGUI &gui)
             describe(widget), QRect(widget->mapTo(column, QPoint(0, 0)), widget->size()), {}};
         if (qobject_cast<QLabel *>(widget) || qobject_cast<QLineEdit *>(widget))
             one.ink = ink_of(widget);
+        if (auto *label = qobject_cast<QLabel *>(widget))
+            one.centred = label->alignment() & Qt::AlignHCenter;
         placed.append(one);
     }
     return placed;
@@ -240,10 +244,11 @@ private slots:
             if (straight.ink.blank())
                 continue;
             // Glyphs are not mirrored: their bearings may move the ink a
-            // little.
+            // little. Centred text keeps its place, whatever its bearings
+            // (Windows' fonts put 4 px more on one side of the banner).
             const int w = straight.rect.width();
-            const int left = w - 1 - straight.ink.right;
-            const int right = w - 1 - straight.ink.left;
+            const int left = straight.centred ? straight.ink.left : w - 1 - straight.ink.right;
+            const int right = straight.centred ? straight.ink.right : w - 1 - straight.ink.left;
             if (std::abs(mirrored.ink.left - left) > 3 || std::abs(mirrored.ink.right - right) > 3)
                 wrong.append(QStringLiteral("%1 draws its text at %2 to %3 of %4, not at %5 to %6")
                                  .arg(mirrored.what)
