@@ -1,6 +1,7 @@
 #include "gui/main_window.h"
 
 #include "config/build_config.h"
+#include "gui/first_frame.h"
 #include "gui/site_rows.h"
 #include "gui/status_banner.h"
 #include "gui/status_labels.h"
@@ -52,14 +53,20 @@ KorvaneGUI::KorvaneGUI(QWidget *parent)
             &KorvaneGUI::show_countdown);
     // The workers' ends close the window again once a close has begun.
     connect(session_, &korvane::MonitorSession::idle_for_close, this, &QWidget::close);
-    session_->start();
+    // The worker and the countdown are there from the start; the first
+    // sweep (whose worker loads libcurl and its TLS libraries) and the tray
+    // (D-Bus round trips) wait for the window's first frame.
+    session_->start(true);
 
     status_banner_->start();
 
-    // The tray, where the desktop has one: its pause is the PAUSE button's.
-    if (auto *tray = korvane::TrayIcon::attach(*this, [this] { toggle_pause(); }))
-        connect(status_banner_, &korvane::StatusBanner::notice_elsewhere, tray,
-                &korvane::TrayIcon::show_notice);
+    korvane::after_first_frame(*this, [this] {
+        session_->begin_first_sweep();
+        // The tray, where the desktop has one: its pause is the PAUSE button's.
+        if (auto *tray = korvane::TrayIcon::attach(*this, [this] { toggle_pause(); }))
+            connect(status_banner_, &korvane::StatusBanner::notice_elsewhere, tray,
+                    &korvane::TrayIcon::show_notice);
+    });
 }
 
 KorvaneGUI::~KorvaneGUI()

@@ -472,13 +472,29 @@ void MonitorSession::pause(bool paused)
     emit pause_changed(paused_);
 }
 
-void MonitorSession::start()
+void MonitorSession::start(bool hold_first_sweep)
 {
     if (monitoring_)
         return;
     monitoring_ = true;
+    first_sweep_held_ = hold_first_sweep;
     start_worker();
     countdown_timer_->start(1000);
+}
+
+void MonitorSession::begin_first_sweep()
+{
+    if (!first_sweep_held_)
+        return;
+    first_sweep_held_ = false;
+    if (monitor_thread_ && !closing_)
+        monitor_thread_->start();
+}
+
+void MonitorSession::drop_held_worker()
+{
+    delete monitor_thread_;
+    monitor_thread_ = nullptr;
 }
 
 std::optional<MonitorWorker> MonitorSession::monitor_worker() const
@@ -509,7 +525,8 @@ void MonitorSession::start_worker()
     connect(
         worker, &QThread::finished, this, [this, worker] { on_monitor_finished(worker); },
         Qt::QueuedConnection);
-    worker->start();
+    if (!first_sweep_held_)
+        worker->start();
     monitor_thread_ = worker;
     ++workers_made_;
     countdown_ = store::interval_seconds(settings_.interval_minutes);
@@ -519,6 +536,8 @@ void MonitorSession::restart()
 {
     if (!monitoring_ || closing_)
         return;
+    if (first_sweep_held_)
+        drop_held_worker();
     if (!monitor_thread_) {
         start_worker();
         return;
@@ -599,6 +618,10 @@ bool MonitorSession::begin_close()
     // whatever a server does.
     if (manual_check_thread_)
         manual_check_thread_->cancel();
+    if (first_sweep_held_) {
+        first_sweep_held_ = false;
+        drop_held_worker();
+    }
     if (monitor_thread_)
         monitor_thread_->abandon();
     return !monitor_thread_ && !checking_now() && !replacing();

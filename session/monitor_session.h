@@ -103,8 +103,13 @@ public:
 
     // --- the workers
     // Starts the periodic worker and the countdown's ticks, once; until then
-    // no command starts a worker.
-    void start();
+    // no command starts a worker. With `hold_first_sweep` the first worker is
+    // made (monitor_worker shows it) but begins its sweep only at
+    // begin_first_sweep: a view lets it begin once it has drawn its first
+    // frame, the worker's loading of libcurl no longer in its way.
+    void start(bool hold_first_sweep = false);
+    // Lets a held first worker begin; nothing otherwise.
+    void begin_first_sweep();
     // The periodic worker, while there is one.
     std::optional<MonitorWorker> monitor_worker() const;
     // A new worker waits for the old one's sweep to end.
@@ -279,6 +284,12 @@ private:
     // A restart asked for while the old worker is still ending; the new worker
     // starts from the old one's finished signal, with the state of that moment.
     bool restart_pending_ = false;
+    // Set by start(true) until begin_first_sweep: the workers made meanwhile
+    // are not started, so a restart or a close just drops the one there is.
+    bool first_sweep_held_ = false;
+    // Drops a worker that was held and never started (it has no finished
+    // signal to wait for).
+    void drop_held_worker();
     QPointer<ManualCheckThread> manual_check_thread_;
     // Once set, no worker is started any more.
     bool closing_ = false;

@@ -3,6 +3,7 @@
 // its entries. The suite runs twice: with the watcher, and without one, as on
 // GNOME without a tray extension, where nothing may change.
 #include "tests/gui/ui_fixture.h"
+#include "tests/support/first_paint.h"
 #include "tests/support/notification_service.h"
 #include "tests/support/status_notifier_watcher.h"
 #include "tests/support/test_main.h"
@@ -80,12 +81,24 @@ class TestTrayIcon : public QObject {
         return gui;
     }
 
+    // The tray items this program has put on the bus.
+    static int items_on_bus()
+    {
+        const QStringList names =
+            QDBusConnection::sessionBus().interface()->registeredServiceNames().value();
+        int items = 0;
+        for (const QString &name : names)
+            items += name.startsWith(QLatin1String("org.kde.StatusNotifierItem")) ? 1 : 0;
+        return items;
+    }
+
 private slots:
     void initTestCase();
     void light_and_tooltip_follow_the_banner();
     void click_brings_the_window_up_or_down();
     void menu_does_what_the_window_does();
     void quit_closes_the_window();
+    void icon_comes_once_after_the_first_frame();
     void no_tray_changes_nothing();
 };
 
@@ -203,6 +216,29 @@ void TestTrayIcon::quit_closes_the_window()
     QVERIFY(watcher_.click_menu(QStringLiteral("Quit")));
     QTRY_VERIFY(!gui->isVisible());
     QVERIFY(!gui->session().store_open());
+}
+
+void TestTrayIcon::icon_comes_once_after_the_first_frame()
+{
+    if (without_tray())
+        QSKIP("the run without a tray");
+    seed_store({{a, true}});
+    const int before = watcher_.registrations();
+    KorvaneGUI gui;
+    // The icon as the window is first painted: on the bus under a name of
+    // its own (Qt 5), or registered with the watcher.
+    int items_at_paint = -1;
+    const korvane::testing::FirstPaint paint(
+        gui, [&] { items_at_paint = items_on_bus() + watcher_.registrations() - before; });
+    gui.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&gui));
+    QTRY_VERIFY(paint.painted());
+    QCOMPARE(items_at_paint, 0);
+
+    QTRY_COMPARE(watcher_.registrations() - before, 1);
+    QVERIFY(watcher_.has_item());
+    QTest::qWait(200);
+    QCOMPARE(watcher_.registrations() - before, 1);
 }
 
 void TestTrayIcon::no_tray_changes_nothing()

@@ -863,6 +863,74 @@ private slots:
         QCOMPARE(idle.count(), 1);
     }
 
+    // A view drawing its first frame holds the first sweep: the worker is
+    // made and shown with its sites, but requests nothing until the view
+    // lets it begin; what happens meanwhile still gets one worker, or none.
+    void held_first_sweep_begins_when_let_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::newRow("nothing") << "nothing";
+        QTest::newRow("a site added") << "add";
+        QTest::newRow("paused") << "pause";
+        QTest::newRow("closed") << "close";
+    }
+    void held_first_sweep_begins_when_let()
+    {
+        QFETCH(QString, meanwhile);
+        TestHttpServer server;
+        const QString up = server.url("/200");
+        const QString added = server.url("/204");
+        korvane::testing::seed_store_file(file, {{up, true}}, timing(15, 5));
+        auto session = start();
+        QSignalSpy results(session.get(), &MonitorSession::result_arrived);
+        session->start(true);
+        QVERIFY(session->monitor_worker());
+        QCOMPARE(session->monitor_worker()->urls, QStringList{up});
+        QVERIFY(!session->monitor_worker()->running);
+        QVERIFY(session->countdown_timer()->isActive());
+
+        QStringList swept{up};
+        if (meanwhile == "add") {
+            QVERIFY(session->add_site(added));
+            swept.append(added);
+        } else if (meanwhile == "pause") {
+            session->pause(true);
+        } else if (meanwhile == "close") {
+            QVERIFY(session->begin_close());
+            QTRY_COMPARE(worker_objects(*session), 0);
+        }
+        QTest::qWait(100);
+        QVERIFY(server.requests().isEmpty());
+        if (meanwhile != "close")
+            QVERIFY(!session->monitor_worker()->running);
+
+        session->begin_first_sweep();
+        if (meanwhile == "close") {
+            QTest::qWait(200);
+            QVERIFY(!session->monitor_worker());
+            QVERIFY(server.requests().isEmpty());
+            QCOMPARE(results.count(), 0);
+            return;
+        }
+        // Paused, the worker runs and requests nothing.
+        const int expected_results = meanwhile == "pause" ? 0 : 1;
+        QTRY_VERIFY(session->monitor_worker()->running);
+        QTRY_COMPARE(results.count(), expected_results);
+        // An added site replaced the held worker by one that was never let
+        // begin either.
+        const int number = meanwhile == "add" ? 2 : 1;
+        QCOMPARE(worker_number(*session), number);
+        QCOMPARE(worker_objects(*session), 1);
+        QCOMPARE(session->monitor_worker()->urls, swept);
+        QCOMPARE(session->monitor_worker()->paused, meanwhile == "pause");
+        QCOMPARE(int(server.requests().size()), expected_results * int(swept.size()));
+        // Let again, nothing more starts.
+        session->begin_first_sweep();
+        QTest::qWait(200);
+        QCOMPARE(worker_number(*session), number);
+        QCOMPARE(results.count(), expected_results);
+    }
+
     void countdown_resets_and_ticks()
     {
         auto session = start();

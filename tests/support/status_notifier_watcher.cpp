@@ -87,6 +87,12 @@ QStringList WatcherRegistry::RegisteredStatusNotifierItems() const
     return items_;
 }
 
+int WatcherRegistry::registrations() const
+{
+    const QMutexLocker hold(&lock_);
+    return registrations_;
+}
+
 void WatcherRegistry::RegisterStatusNotifierItem(const QString &service)
 {
     // An item names its service, or only its path on the caller's connection.
@@ -94,6 +100,7 @@ void WatcherRegistry::RegisterStatusNotifierItem(const QString &service)
         service.startsWith(QLatin1Char('/')) ? message().service() + service : service;
     {
         const QMutexLocker hold(&lock_);
+        ++registrations_;
         if (!items_.contains(item))
             items_.append(item);
     }

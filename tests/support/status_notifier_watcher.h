@@ -25,6 +25,8 @@ public:
     bool IsStatusNotifierHostRegistered() const { return true; }
     int ProtocolVersion() const { return 0; }
     QStringList RegisteredStatusNotifierItems() const;
+    // How many times an item has registered, the same one again included.
+    int registrations() const;
 
 public slots:
     void RegisterStatusNotifierItem(const QString &service);
@@ -38,6 +40,7 @@ signals:
 private:
     mutable QMutex lock_;
     QStringList items_;
+    int registrations_ = 0;
 };
 
 // A stand-in for a desktop panel's tray on a private session bus: the
@@ -64,6 +67,9 @@ public:
 
     // --- the host's side, on the first registered item
     bool has_item() const;
+    // The registrations of items so far, each counted (a program that put
+    // its icon up twice registers twice).
+    int registrations() const { return registry_.registrations(); }
     // The colour at the middle of the item's largest icon pixmap; invalid
     // when it has none.
     QColor icon_colour();
