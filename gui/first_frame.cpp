@@ -21,12 +21,9 @@ public:
         , work_(std::move(work))
     {
         window.installEventFilter(this);
-        QTimer::singleShot(0, this, [this] {
-            if (!window_.isVisible())
-                run();
-            else
-                QTimer::singleShot(unpainted_ms, this, [this] { run(); });
-        });
+        timer_.setSingleShot(true);
+        connect(&timer_, &QTimer::timeout, this, &FirstFrameWatch::timed_out);
+        timer_.start(0);
     }
 
 protected:
@@ -36,13 +33,27 @@ protected:
         // ends it, are done.
         if (watched == &window_ && event->type() == QEvent::Paint) {
             window_.removeEventFilter(this);
-            QTimer::singleShot(0, this, [this] { run(); });
+            first_turn_ = false;
+            timer_.start(0);
         }
         return false;
     }
 
 private:
     static constexpr int unpainted_ms = 1000;
+
+    // The first turn of the event loop: a window still hidden runs the work
+    // now, one shown waits for its paint, or a second at most. Any later
+    // timeout runs it.
+    void timed_out()
+    {
+        if (first_turn_ && window_.isVisible()) {
+            first_turn_ = false;
+            timer_.start(unpainted_ms);
+            return;
+        }
+        run();
+    }
 
     void run()
     {
@@ -57,6 +68,8 @@ private:
 
     QWidget &window_;
     std::function<void()> work_;
+    QTimer timer_;
+    bool first_turn_ = true;
 };
 
 } // namespace
