@@ -68,10 +68,10 @@ QString flash_sheet(Flash flash)
 // and so does its target: what the link opens is the row's whole URL, which
 // the label's handler holds. Its controls show as symbols, so that the row
 // stays one line; the target keeps them.
-QString label_html(const QString &url, Flash flash)
+// `shortened`: the row's URL as text::shortened_url gives it, shortened once
+// by the caller (this runs for every flashing row at every tick).
+QString label_html(const QString &shortened, Flash flash)
 {
-    // Shortened once: this runs for every flashing row at every tick.
-    const QString shortened = text::shortened_url(url);
     return text::site_label_html(shortened, text::with_visible_controls(shortened),
                                  flash == Flash::Red ? QLatin1String("#FF0000")
                                                      : QLatin1String("#000099"));
@@ -414,7 +414,10 @@ RowWidgets SiteRows::make_widget(const QString &url, const SiteRow &look, bool e
     dot->setFixedSize(20, 20);
     dot->setStyleSheet(dot_look(look.dot));
 
-    auto *label = new QLabel(label_html(url, look.flash), widget);
+    // Shortened once for the row: its text, its name and whether it needs a
+    // tooltip all start from it.
+    const QString shortened = text::shortened_url(url);
+    auto *label = new QLabel(label_html(shortened, look.flash), widget);
     label->setObjectName(QStringLiteral("site_label"));
     label->setFont(QFont(QStringLiteral("Arial"), 12, QFont::Bold));
     label->setTextFormat(Qt::RichText);
@@ -424,11 +427,11 @@ RowWidgets SiteRows::make_widget(const QString &url, const SiteRow &look, bool e
     label->setMinimumWidth(1);
     // Named once: the flashing gives the label a new text twice a second,
     // which a screen reader would otherwise hear as a new name each time.
-    label->setAccessibleName(text::with_visible_controls(text::shortened_url(url)));
+    label->setAccessibleName(text::with_visible_controls(shortened));
     if (look.flash != Flash::None)
         label->setStyleSheet(flash_sheet(look.flash));
     // A shortened URL shows whole, as plain text, in the tooltip.
-    if (text::shortened_url(url).size() != url.size())
+    if (shortened.size() != url.size())
         label->setToolTip(Qt::convertFromPlainText(text::with_visible_controls(url)));
     label->installEventFilter(&gui_);
     // The link opens the row's whole URL; only web addresses go to the
@@ -552,7 +555,7 @@ void SiteRows::apply_looks(int index, RowWidgets &made)
     }
     if (made.shown_flash != row.flash) {
         made.label->setStyleSheet(flash_sheet(row.flash));
-        made.label->setText(label_html(url(index), row.flash));
+        made.label->setText(label_html(text::shortened_url(url(index)), row.flash));
         made.shown_flash = row.flash;
         // The new text drops a keyboard user's hold on the link.
         if (made.label->hasFocus())
